@@ -1,0 +1,45 @@
+// Fonts: a face at a size.
+//
+// The default font of a new view is the system's sans-serif face (DejaVu Sans on Debian, found
+// through fontconfig) at be_plain_font_size points, rendered anti-aliased with FreeType.
+#pragma once
+
+#include <memory>
+
+#include "support/Errors.h"
+#include "support/Types.h"
+
+class FontFace;
+
+struct font_height {
+    float ascent;
+    float descent;
+    float leading;
+};
+
+constexpr float be_plain_font_size = 12.0f;
+
+enum : uint32 {
+    B_FONT_FAMILY_AND_STYLE = 0x1,
+    B_FONT_SIZE = 0x2,
+    B_FONT_ALL = 0xff,
+};
+
+class BFont {
+public:
+    // The default font. When no face can be loaded the font has no face: it measures nothing
+    // and draws nothing, and InitCheck() says why.
+    BFont();
+    BFont(std::shared_ptr<FontFace> face, float size);
+
+    status_t InitCheck() const;
+    void SetSize(float size);
+    float Size() const;
+    void GetHeight(font_height* height) const;
+    float StringWidth(const char* string) const;
+    const std::shared_ptr<FontFace>& Face() const;
+
+private:
+    std::shared_ptr<FontFace> fFace;
+    float fSize;
+};

@@ -2,11 +2,15 @@
 // void Unlock(): windows, loopers, RecursiveLock.
 #pragma once
 
-template <typename Lockable>
-class AutoLocker {
+template <typename Lockable> class AutoLocker {
 public:
-    explicit AutoLocker(Lockable* lockable) : fLockable(lockable), fLocked(lockable && lockable->Lock()) {}
-    explicit AutoLocker(Lockable& lockable) : AutoLocker(&lockable) {}
+    explicit AutoLocker(Lockable* lockable)
+        : fLockable(lockable)
+        , fLocked(lockable && lockable->Lock())
+    { }
+    explicit AutoLocker(Lockable& lockable)
+        : AutoLocker(&lockable)
+    { }
     ~AutoLocker()
     {
         if (fLocked)

@@ -17,13 +17,16 @@
 // - delete_sem wakes every waiter with B_BAD_SEM_ID, and every later acquire_sem on it fails.
 // - Thread names reach the OS (which keeps 15 characters); the listing keeps the whole name.
 // - Nothing here draws from the process-wide rand() generator: it belongs to the add-on.
+// - Priorities become nice values relative to the process's own: B_NORMAL_PRIORITY is the
+//   process's nice value, each step below it one step nicer (B_LOW_PRIORITY: +5); higher
+//   priorities are tried as lower nice values and stay normal when that is refused.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "support/Errors.h"
 #include "support/Types.h"
+
+#include <string>
+#include <vector>
 
 using thread_func = int32 (*)(void* argument);
 
@@ -37,11 +40,13 @@ enum : int32 {
 thread_id spawn_thread(thread_func function, const char* name, int32 priority, void* argument);
 status_t resume_thread(thread_id thread);
 // Waits until the thread has ended; *result receives its return value (B_INTERRUPTED when it was
-// killed). Returns B_BAD_THREAD_ID at once for an id that names no live thread.
+// killed). Returns B_BAD_THREAD_ID at once for an id that names no live thread, B_NOT_ALLOWED for
+// the calling thread itself. Waiting for a suspended thread resumes it.
 status_t wait_for_thread(thread_id thread, status_t* result);
 status_t kill_thread(thread_id thread);
 // The id of the calling thread: a spawned thread's id, or -1 for a thread the platform did not
-// start (the host's main thread, say).
+// start (the host's main thread, say). With a name: the live thread of that name with the lowest
+// id, or B_NAME_NOT_FOUND.
 thread_id find_thread(const char* name);
 status_t snooze(bigtime_t microseconds);
 // Microseconds since an arbitrary point (monotonic).
@@ -49,7 +54,8 @@ bigtime_t system_time();
 
 sem_id create_sem(int32 count, const char* name);
 status_t acquire_sem(sem_id sem);
-// Like acquire_sem, but gives up with B_TIMED_OUT after `timeout` microseconds.
+// Like acquire_sem, but gives up with B_TIMED_OUT after `timeout` microseconds (0: at once when no
+// unit is free; negative: never).
 status_t acquire_sem_timeout(sem_id sem, bigtime_t timeout);
 status_t release_sem(sem_id sem);
 status_t delete_sem(sem_id sem);
@@ -65,7 +71,7 @@ struct thread_info {
 struct sem_info {
     sem_id sem;
     std::string name;
-    int32 count;
+    int32 count; // units free; when threads wait, minus the number waiting
 };
 
 std::vector<thread_info> list_threads();

@@ -10,9 +10,10 @@
 // once Close() has been called (the window is going away).
 #pragma once
 
-#include <atomic>
-
+#include "kernel/ThreadSelf.h"
 #include "support/Types.h"
+
+#include <atomic>
 
 class RecursiveLock {
 public:
@@ -30,8 +31,85 @@ public:
     uint64 Acquisitions() const;
     // Makes every later Lock() fail; waiters give up with false.
     void Close();
+    // Threads queued for the lock, for diagnostics and tests.
+    int32 CountWaiters() const;
 
 private:
     struct Impl;
+
+    // kQueued is set only while kLocked is, so an uncontended Lock is one compare-and-swap from 0
+    // and an uncontended Unlock one back to 0.
+    static constexpr uint32 kLocked = 1;
+    static constexpr uint32 kQueued = 2;
+    static constexpr uint32 kClosed = 4;
+
+    bool LockSlow();
+    void ReleaseContended();
+
+    std::atomic<uint32> fState { 0 };
+    // The owner's ThreadSelf address; written only by the owner.
+    std::atomic<const void*> fOwner { nullptr };
+    int32 fDepth = 0; // owner only
+    std::atomic<uint64> fAcquisitions { 0 }; // written by the owner only
     Impl* fImpl;
 };
+
+// The fast paths are inline: the renderer takes the lock once a pixel.
+
+inline bool RecursiveLock::Lock()
+{
+    ThreadSelf& self = tlSelf;
+    if (!self.killed.load(std::memory_order_relaxed)) [[likely]] {
+        if (fOwner.load(std::memory_order_relaxed) == &self) {
+            if (fState.load(std::memory_order_relaxed) & kClosed)
+                return false;
+            fDepth++;
+            self.heldLocks++;
+            return true;
+        }
+        uint32 state = 0;
+        if (fState.compare_exchange_strong(
+                state, kLocked, std::memory_order_acquire, std::memory_order_relaxed)) [[likely]] {
+            fOwner.store(&self, std::memory_order_relaxed);
+            fDepth = 1;
+            fAcquisitions.store(
+                fAcquisitions.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            self.heldLocks++;
+            return true;
+        }
+    }
+    return LockSlow();
+}
+
+inline void RecursiveLock::Unlock()
+{
+    ThreadSelf& self = tlSelf;
+    if (fOwner.load(std::memory_order_relaxed) != &self) [[unlikely]]
+        return;
+    self.heldLocks--;
+    if (--fDepth > 0)
+        return;
+    fOwner.store(nullptr, std::memory_order_relaxed);
+    uint32 state = kLocked;
+    if (!fState.compare_exchange_strong(
+            state, 0, std::memory_order_release, std::memory_order_relaxed)) [[unlikely]]
+        ReleaseContended();
+    // The last platform lock released is a kill point.
+    if (self.heldLocks == 0 && self.killed.load(std::memory_order_relaxed)) [[unlikely]]
+        kernel::end_killed_thread();
+}
+
+inline bool RecursiveLock::IsLockedByCurrentThread() const
+{
+    return fOwner.load(std::memory_order_relaxed) == &tlSelf;
+}
+
+inline int32 RecursiveLock::CountLocks() const
+{
+    return IsLockedByCurrentThread() ? fDepth : 0;
+}
+
+inline uint64 RecursiveLock::Acquisitions() const
+{
+    return fAcquisitions.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,267 @@
+// The window lock: recursion, exclusion, fairness under a tight relocking loop, killed waiters,
+// and closing.
+#include "kernel/RecursiveLock.h"
+
+#include "KernelTestSupport.h"
+#include "kernel/AutoLocker.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class WindowLock : public KernelTest {
+protected:
+    RecursiveLock lock;
+};
+
+TEST_F(WindowLock, IsRecursiveAndUnlockReleasesOneLevel)
+{
+    EXPECT_FALSE(lock.IsLockedByCurrentThread());
+    EXPECT_EQ(lock.CountLocks(), 0);
+    ASSERT_TRUE(lock.Lock());
+    ASSERT_TRUE(lock.Lock());
+    ASSERT_TRUE(lock.Lock());
+    EXPECT_EQ(lock.CountLocks(), 3);
+    EXPECT_TRUE(lock.IsLockedByCurrentThread());
+
+    std::atomic<bool> got = false;
+    thread_id other = spawn_test_thread("other", [&] {
+        EXPECT_FALSE(lock.IsLockedByCurrentThread());
+        EXPECT_EQ(lock.CountLocks(), 0);
+        lock.Unlock(); // not its lock: does nothing
+        got = lock.Lock();
+        EXPECT_EQ(lock.CountLocks(), 1);
+        lock.Unlock();
+        return int32(0);
+    });
+    ASSERT_TRUE(wait_state_is(other, kernel::kWaitLock));
+    lock.Unlock();
+    EXPECT_EQ(lock.CountLocks(), 2);
+    lock.Unlock();
+    EXPECT_EQ(lock.CountLocks(), 1);
+    EXPECT_FALSE(got);
+    EXPECT_EQ(lock.CountWaiters(), 1);
+    lock.Unlock();
+    EXPECT_EQ(lock.CountLocks(), 0);
+    wait_for_thread(other, nullptr);
+    EXPECT_TRUE(got);
+    // Free-to-held transitions only: one each, the relocks not counted.
+    EXPECT_EQ(lock.Acquisitions(), 2u);
+}
+
+TEST_F(WindowLock, ExcludesAcrossPlatformAndOtherThreads)
+{
+    constexpr int kRounds = 20000;
+    long counter = 0; // plain on purpose: the lock alone protects it
+    auto work = [&] {
+        for (int i = 0; i < kRounds; i++) {
+            AutoLocker<RecursiveLock> outer(lock);
+            AutoLocker<RecursiveLock> inner(lock);
+            counter++;
+        }
+    };
+    std::vector<thread_id> spawned;
+    for (int i = 0; i < 3; i++)
+        spawned.push_back(spawn_test_thread("worker", [&] {
+            work();
+            return int32(0);
+        }));
+    std::thread foreign(work);
+    work();
+    foreign.join();
+    for (thread_id thread : spawned)
+        wait_for_thread(thread, nullptr);
+    EXPECT_EQ(counter, 5L * kRounds);
+    EXPECT_LE(lock.Acquisitions(), uint64(5 * kRounds));
+    EXPECT_EQ(lock.CountWaiters(), 0);
+}
+
+// The renderer relocks once a pixel; the window's thread must still get in promptly.
+TEST_F(WindowLock, AWaiterGetsInWhileAnotherRelocksInATightLoop)
+{
+    std::atomic<bool> stop = false;
+    std::atomic<long> spins = 0;
+    auto relock = [&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            lock.Lock();
+            spins.fetch_add(1, std::memory_order_relaxed);
+            lock.Unlock();
+        }
+        return int32(0);
+    };
+    thread_id renderer = spawn_test_thread("renderer", relock);
+    ASSERT_TRUE(eventually([&] { return spins > 1000; }));
+
+    bigtime_t worst = 0;
+    for (int i = 0; i < 200; i++) {
+        long before = spins;
+        bigtime_t start = system_time();
+        ASSERT_TRUE(lock.Lock());
+        worst = std::max(worst, system_time() - start);
+        lock.Unlock();
+        // The renderer gets its turn between ours, too.
+        ASSERT_TRUE(eventually([&] { return spins > before; }));
+    }
+    stop = true;
+    wait_for_thread(renderer, nullptr);
+    // A bound that only catches starvation; the figures are in the benchmark.
+    EXPECT_LT(worst, 2000000);
+}
+
+// The saver's destructor holds the window lock and kills a render thread that is often queued
+// for it: the dead waiter must leave the queue, or every later locker would hang.
+class KilledWaiter : public WindowLock, public testing::WithParamInterface<int> { };
+
+TEST_P(KilledWaiter, LeavesTheQueueCleanly)
+{
+    int victim = GetParam();
+    std::mutex orderLock;
+    std::vector<int> order;
+    ASSERT_TRUE(lock.Lock());
+    thread_id waiters[3];
+    for (int i = 0; i < 3; i++) {
+        waiters[i] = spawn_test_thread("KorveSaverThread", [&, i] {
+            lock.Lock();
+            {
+                std::lock_guard guard(orderLock);
+                order.push_back(i);
+            }
+            lock.Unlock();
+            return int32(0);
+        });
+        ASSERT_TRUE(eventually([&] { return lock.CountWaiters() == i + 1; }));
+    }
+
+    auto end = watch_thread(waiters[victim]);
+    ASSERT_EQ(kill_thread(waiters[victim]), B_OK);
+    ASSERT_TRUE(await_end(end));
+    EXPECT_EQ(end->result, B_INTERRUPTED);
+    EXPECT_FALSE(is_listed(waiters[victim]));
+    EXPECT_EQ(lock.CountWaiters(), 2);
+
+    lock.Unlock();
+    for (int i = 0; i < 3; i++)
+        wait_for_thread(waiters[i], nullptr);
+    std::vector<int> expected;
+    for (int i = 0; i < 3; i++) {
+        if (i != victim)
+            expected.push_back(i);
+    }
+    EXPECT_EQ(order, expected);
+
+    // Later lockers get in.
+    thread_id later = spawn_test_thread(
+        "later",
+        [&] {
+            bool locked = lock.Lock();
+            lock.Unlock();
+            return int32(locked);
+        },
+        B_NORMAL_PRIORITY, false);
+    status_t result = 0;
+    wait_for_thread(later, &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(lock.Lock());
+    lock.Unlock();
+}
+
+std::string victim_name(const testing::TestParamInfo<int>& param)
+{
+    static const char* const names[] = { "Oldest", "Middle", "Newest" };
+    return names[param.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, KilledWaiter, testing::Values(0, 1, 2), victim_name);
+
+// Kill and hand-over racing for one waiter: whichever wins, the lock is never left to a dead
+// thread.
+TEST_F(WindowLock, KillRacingUnlockNeverStrandsTheLock)
+{
+    for (int i = 0; i < 200; i++) {
+        ASSERT_TRUE(lock.Lock());
+        thread_id waiter = spawn_test_thread("waiter", [&] {
+            lock.Lock();
+            lock.Unlock();
+            return int32(0);
+        });
+        ASSERT_TRUE(eventually([&] { return lock.CountWaiters() == 1; }));
+        if (i % 2 == 0) {
+            kill_thread(waiter);
+            lock.Unlock();
+        } else {
+            lock.Unlock();
+            kill_thread(waiter);
+        }
+        wait_for_thread(waiter, nullptr);
+        ASSERT_TRUE(lock.Lock());
+        ASSERT_EQ(lock.CountLocks(), 1);
+        lock.Unlock();
+        ASSERT_EQ(lock.CountWaiters(), 0);
+    }
+}
+
+TEST_F(WindowLock, CloseFailsWaitersAndLaterLocks)
+{
+    ASSERT_TRUE(lock.Lock());
+    std::atomic<int> failed = 0;
+    thread_id waiters[2];
+    for (int i = 0; i < 2; i++) {
+        waiters[i] = spawn_test_thread("waiter", [&] {
+            if (!lock.Lock())
+                failed++;
+            else
+                lock.Unlock();
+            return int32(0);
+        });
+        ASSERT_TRUE(eventually([&] { return lock.CountWaiters() == i + 1; }));
+    }
+    lock.Close();
+    for (thread_id waiter : waiters)
+        wait_for_thread(waiter, nullptr);
+    EXPECT_EQ(failed, 2);
+    EXPECT_EQ(lock.CountWaiters(), 0);
+
+    // The holder keeps what it has and can let go of it, but takes no more.
+    EXPECT_EQ(lock.CountLocks(), 1);
+    EXPECT_FALSE(lock.Lock());
+    EXPECT_EQ(lock.CountLocks(), 1);
+    lock.Unlock();
+    EXPECT_EQ(lock.CountLocks(), 0);
+    EXPECT_FALSE(lock.Lock());
+    thread_id later = spawn_test_thread(
+        "later", [&] { return int32(lock.Lock()); }, B_NORMAL_PRIORITY, false);
+    status_t result = -1;
+    wait_for_thread(later, &result);
+    EXPECT_EQ(result, 0);
+    AutoLocker<RecursiveLock> locker(lock);
+    EXPECT_FALSE(locker.IsLocked());
+}
+
+TEST_F(WindowLock, OwnershipWorksForThreadsThePlatformDidNotStart)
+{
+    std::atomic<int> stage = 0;
+    std::thread foreign([&] {
+        lock.Lock();
+        lock.Lock();
+        stage = 1;
+        while (stage != 2)
+            std::this_thread::yield();
+        EXPECT_EQ(lock.CountLocks(), 2);
+        lock.Unlock();
+        lock.Unlock();
+    });
+    ASSERT_TRUE(eventually([&] { return stage == 1; }));
+    EXPECT_FALSE(lock.IsLockedByCurrentThread());
+    lock.Unlock(); // not ours
+    stage = 2;
+    ASSERT_TRUE(lock.Lock());
+    EXPECT_EQ(lock.CountLocks(), 1);
+    lock.Unlock();
+    foreign.join();
+}
+
+} // namespace

@@ -5,14 +5,21 @@
 // only a pointer can bound every read after checking the magic number and version.
 #pragma once
 
-#include <memory>
-
 #include "support/Errors.h"
 #include "support/TypeCodes.h"
 #include "support/Types.h"
 
+#include <memory>
+
 class BMessage {
 public:
+    // Field names are 1 to kMaxNameLength bytes.
+    static constexpr int32 kMaxNameLength = 255;
+    // How deep messages may nest inside messages: AddMessage/ReplaceMessage refuse (B_BAD_VALUE)
+    // and Unflatten rejects (B_BAD_DATA) anything deeper, so copying, comparing, flattening and
+    // destroying a message never recurse further than this.
+    static constexpr int32 kMaxNestingDepth = 32;
+
     uint32 what;
 
     BMessage();
@@ -49,8 +56,8 @@ public:
     status_t FindDouble(const char* name, double* value) const;
     status_t FindMessage(const char* name, int32 index, BMessage* message) const;
     status_t FindMessage(const char* name, BMessage* message) const;
-    status_t FindData(const char* name, type_code type, int32 index, const void** data,
-                      ssize_t* numBytes) const;
+    status_t FindData(
+        const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const;
     status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
 
     status_t ReplaceString(const char* name, int32 index, const char* string);
@@ -67,8 +74,8 @@ public:
     status_t ReplaceDouble(const char* name, double value);
     status_t ReplaceMessage(const char* name, int32 index, const BMessage* message);
     status_t ReplaceMessage(const char* name, const BMessage* message);
-    status_t ReplaceData(const char* name, type_code type, int32 index, const void* data,
-                         ssize_t numBytes);
+    status_t ReplaceData(
+        const char* name, type_code type, int32 index, const void* data, ssize_t numBytes);
     status_t ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes);
 
     // The type and number of values of a field.
@@ -81,17 +88,20 @@ public:
     void MakeEmpty();
     bool IsEmpty() const;
 
-    // Field by field equality, `what` included.
+    // Field by field equality, `what` included, fields in the same order. Values compare by
+    // their bytes, so a NaN equals itself and 0.0 differs from -0.0.
     bool operator==(const BMessage& other) const;
     bool operator!=(const BMessage& other) const { return !(*this == other); }
 
+    // The bytes Flatten writes; B_BUFFER_OVERFLOW (negative) for a message too large to flatten
+    // (over INT32_MAX bytes).
     ssize_t FlattenedSize() const;
     // B_BUFFER_OVERFLOW when size < FlattenedSize().
     status_t Flatten(char* buffer, ssize_t size) const;
     // From a pointer alone: the header's own length bounds every read. On any failure the
     // message is left empty (what 0, no fields).
     status_t Unflatten(const char* buffer);
-    // Bounded by `size` as well as by the header's length.
+    // Bounded by `size` as well as by the header's length; bytes past that length are not read.
     status_t Unflatten(const char* buffer, size_t size);
 
 private:

@@ -5,8 +5,8 @@
 
 constexpr type_code make_type_code(char a, char b, char c, char d)
 {
-    return (type_code(uint8(a)) << 24) | (type_code(uint8(b)) << 16) | (type_code(uint8(c)) << 8) |
-           type_code(uint8(d));
+    return (type_code(uint8(a)) << 24) | (type_code(uint8(b)) << 16) | (type_code(uint8(c)) << 8)
+        | type_code(uint8(d));
 }
 
 enum : type_code {

@@ -1,9 +1,10 @@
 // Something that receives messages in a looper's thread.
 #pragma once
 
-#include <string>
-
 #include "support/Types.h"
+
+#include <atomic>
+#include <string>
 
 class BLooper;
 class BMessage;
@@ -18,6 +19,7 @@ public:
     // Called in the looper's thread with the looper locked. The base does nothing.
     virtual void MessageReceived(BMessage* message);
 
+    // May be read from any thread.
     BLooper* Looper() const;
     const char* Name() const;
     void SetName(const char* name);
@@ -29,5 +31,8 @@ protected:
 
 private:
     std::string fName;
-    BLooper* fLooper = nullptr;
+    std::atomic<BLooper*> fLooper { nullptr };
+    // Unique for the life of the process: a message names its target by it, so a message for a
+    // handler that has left (or died, and whose address was reused) is recognised and dropped.
+    const uint64 fToken;
 };

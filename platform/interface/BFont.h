@@ -4,10 +4,10 @@
 // through fontconfig) at be_plain_font_size points, rendered anti-aliased with FreeType.
 #pragma once
 
-#include <memory>
-
 #include "support/Errors.h"
 #include "support/Types.h"
+
+#include <memory>
 
 class FontFace;
 

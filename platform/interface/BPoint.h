@@ -6,7 +6,10 @@ struct BPoint {
     float y = 0;
 
     constexpr BPoint() = default;
-    constexpr BPoint(float x, float y) : x(x), y(y) {}
+    constexpr BPoint(float x, float y)
+        : x(x)
+        , y(y)
+    { }
 
     constexpr BPoint operator+(const BPoint& o) const { return BPoint(x + o.x, y + o.y); }
     constexpr BPoint operator-(const BPoint& o) const { return BPoint(x - o.x, y - o.y); }

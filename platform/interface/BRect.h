@@ -1,8 +1,8 @@
 #pragma once
 
-#include <algorithm>
-
 #include "interface/BPoint.h"
+
+#include <algorithm>
 
 // A rectangle with inclusive edges: from 0 to 639 spans 640 pixels, and Width() is 639.
 // The default rectangle is invalid (left > right).
@@ -14,13 +14,17 @@ struct BRect {
 
     constexpr BRect() = default;
     constexpr BRect(float left, float top, float right, float bottom)
-        : left(left), top(top), right(right), bottom(bottom)
-    {
-    }
+        : left(left)
+        , top(top)
+        , right(right)
+        , bottom(bottom)
+    { }
     constexpr BRect(BPoint leftTop, BPoint rightBottom)
-        : left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y)
-    {
-    }
+        : left(leftTop.x)
+        , top(leftTop.y)
+        , right(rightBottom.x)
+        , bottom(rightBottom.y)
+    { }
 
     constexpr float Width() const { return right - left; }
     constexpr float Height() const { return bottom - top; }
@@ -47,7 +51,7 @@ struct BRect {
     constexpr BRect operator&(const BRect& o) const
     {
         return BRect(std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
-                     std::min(bottom, o.bottom));
+            std::min(bottom, o.bottom));
     }
     // The smallest rectangle holding both.
     constexpr BRect operator|(const BRect& o) const
@@ -57,7 +61,7 @@ struct BRect {
         if (!o.IsValid())
             return *this;
         return BRect(std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
-                     std::max(bottom, o.bottom));
+            std::max(bottom, o.bottom));
     }
     constexpr bool operator==(const BRect& o) const
     {

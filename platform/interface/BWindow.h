@@ -1,15 +1,24 @@
 // A window: a looper whose thread delivers messages and Draw calls to its views, over an
 // in-memory framebuffer that a display backend presents and that can be saved as a PNG.
 //
-// A new window is hidden and its thread is running. Show() and Hide() nest: a window shows
-// when it has been shown as often as it has been hidden, plus once.
+// A new window is hidden and its thread, named "w>" and the title, is running. Show() and Hide()
+// nest: a window shows when it has been shown as often as it has been hidden, plus once.
+//
+// The framebuffer starts opaque black; pixels no view covers stay as they are. It records the
+// rectangle that changed since the last presentation, so PresentInto copies only that, holding the
+// lock for no longer than the copy (the renderer paints a column at a time, so a frame copies a
+// narrow band, not the whole picture).
+//
+// Stats() counters are plain stores made under the lock and may be read from any thread:
+// pixelsDrawn counts the pixels that drawing calls (StrokeLine, FillRect, DrawString) painted,
+// not the backgrounds the window paints itself; framesPresented counts PresentInto calls.
 #pragma once
-
-#include <string>
 
 #include "app/BLooper.h"
 #include "interface/BRect.h"
 #include "interface/Framebuffer.h"
+
+#include <string>
 
 class BView;
 
@@ -22,16 +31,22 @@ struct WindowStats {
 
 class BWindow : public BLooper {
 public:
-    // `frame` gives the content size: (0, 0, w - 1, h - 1) for w x h pixels.
+    // `frame` gives the content size: (0, 0, w - 1, h - 1) for w x h pixels. Its left top is
+    // the window's place on the screen, kept for Frame().
     BWindow(BRect frame, const char* title);
 
     virtual void Show();
     virtual void Hide();
     bool IsHidden() const;
-    // Brings the window to the front and gives it the input focus. The display backend acts on it.
+    // Records that the window wants to be in front with the input focus; the display backend acts
+    // on it (TakeActivationRequest). Callable from any thread, without the lock.
     virtual void Activate();
+    // True from Activate() until the window is hidden.
     bool IsActive() const;
-    // Detaches and deletes the views in order, ends the thread and deletes the window.
+    // For the display backend: whether Activate() was called since the last time it asked.
+    bool TakeActivationRequest();
+    // Detaches and deletes the top views in order (each view's subtree is detached, then the view
+    // is deleted, which deletes its children), ends the thread and deletes the window.
     void Quit() override;
 
     void AddChild(BView* child, BView* before = nullptr);
@@ -42,7 +57,9 @@ public:
     // The content in window coordinates: (0, 0, w - 1, h - 1).
     BRect Bounds() const;
     BRect Frame() const;
-    // Resizes the framebuffer; top views follow their resizing modes.
+    // Resizes the framebuffer to (width + 1) x (height + 1) pixels, as Bounds() counts (sizes
+    // round to whole pixels; negative ones give an empty window); top views follow their resizing
+    // modes, and what the new size uncovers is redrawn.
     void ResizeTo(float width, float height);
 
     const char* Title() const;
@@ -50,12 +67,16 @@ public:
 
     // Locked by the caller. The pixels, for drawing and for reading.
     Framebuffer& Pixels();
-    // Copies what changed since the last call into `dest` (resized to the window's size when it
-    // differs), holding the lock only for that copy; returns the changed rectangle and counts a
-    // presented frame.
+    // Copies what changed since the last call into `dest` (everything, after resizing it, when
+    // its size differs), holding the lock only for that copy; returns the changed rectangle,
+    // records it as changed in `dest` too, and counts a presented frame. A display presents into
+    // the same `dest` every time, so that it accumulates the whole picture.
     PixelRect PresentInto(Framebuffer& dest);
-    // The window's pixels as an 8-bit RGB PNG.
+    // The window's pixels as an 8-bit RGB PNG, written atomically (temporary file, then rename).
+    // The lock is held only to copy the pixels.
     status_t WriteSnapshot(const char* path);
+    // The same, with a one-line reason in *error on failure.
+    status_t WriteSnapshot(const char* path, std::string* error);
 
     WindowStats Stats() const;
     // Drawing calls count what they paint here (the caller holds the lock).
@@ -63,8 +84,14 @@ public:
 
 protected:
     ~BWindow() override;
+    std::string ThreadName() const override;
+    void Dismantle() override;
 
 private:
+    friend class BView;
+    // Queues a redraw of `rect` (the view's coordinates) for the window's thread.
+    void PostUpdate(BView* view, BRect rect);
+
     struct State;
     State* fState;
 };

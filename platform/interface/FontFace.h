@@ -2,10 +2,10 @@
 // supply faces with fixed metrics.
 #pragma once
 
+#include "interface/BFont.h"
+
 #include <cstdint>
 #include <functional>
-
-#include "interface/BFont.h"
 
 class FontFace {
 public:
@@ -16,7 +16,7 @@ public:
     // Calls plot(x, y, coverage 0..255) for each covered pixel of `utf8` laid out with its
     // baseline starting at (x, y) in device pixels.
     virtual void Render(const char* utf8, float size, float x, float y,
-                        const std::function<void(int32_t, int32_t, uint8_t)>& plot) const = 0;
+        const std::function<void(int32_t, int32_t, uint8_t)>& plot) const = 0;
 };
 
 // The system's default face, loaded once; null (and *error set) when none can be found.

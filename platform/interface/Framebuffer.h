@@ -1,11 +1,15 @@
-// A window's pixels: 32 bits a pixel, rows top to bottom, with a record of what changed since
-// the last presentation.
+// A window's pixels: 32 bits a pixel (rgb_color, red first), rows top to bottom, with a record of
+// what changed since the last presentation.
+//
+// The record is one bounding rectangle: the renderer paints a column at a time, so between two
+// frames it covers a narrow band and a presentation copies little more than what was painted.
 #pragma once
-
-#include <vector>
 
 #include "interface/GraphicsDefs.h"
 #include "support/Types.h"
+
+#include <algorithm>
+#include <vector>
 
 // Pixel rectangle with exclusive right and bottom (x1, y1); empty when x0 >= x1 or y0 >= y1.
 struct PixelRect {
@@ -14,27 +18,80 @@ struct PixelRect {
     bool IsEmpty() const { return x0 >= x1 || y0 >= y1; }
     int32 Width() const { return x1 - x0; }
     int32 Height() const { return y1 - y0; }
+    bool Contains(int32 x, int32 y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+
+    // Intersection (possibly empty).
+    PixelRect operator&(const PixelRect& o) const
+    {
+        return PixelRect { std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1),
+            std::min(y1, o.y1) };
+    }
+    // The smallest rectangle holding both; an empty operand adds nothing.
+    PixelRect operator|(const PixelRect& o) const
+    {
+        if (IsEmpty())
+            return o;
+        if (o.IsEmpty())
+            return *this;
+        return PixelRect { std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1),
+            std::max(y1, o.y1) };
+    }
+    bool operator==(const PixelRect& o) const
+    {
+        return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1;
+    }
 };
 
 class Framebuffer {
 public:
-    Framebuffer(int32 width, int32 height);
+    // A new framebuffer is opaque black and counts as changed everywhere.
+    Framebuffer(int32 width = 0, int32 height = 0);
 
     int32 Width() const { return fWidth; }
     int32 Height() const { return fHeight; }
+    PixelRect Rect() const { return PixelRect { 0, 0, fWidth, fHeight }; }
     // Keeps the overlapping pixels; new ones are black. Everything counts as changed.
     void Resize(int32 width, int32 height);
 
-    // Unchecked: (x, y) must be inside.
-    rgb_color PixelAt(int32 x, int32 y) const;
-    void SetPixel(int32 x, int32 y, rgb_color color);
+    // Unchecked: (x, y) must be inside. SetPixel records the change.
+    rgb_color PixelAt(int32 x, int32 y) const { return fPixels[size_t(y) * fWidth + x]; }
+    void SetPixel(int32 x, int32 y, rgb_color color)
+    {
+        fPixels[size_t(y) * fWidth + x] = color;
+        MarkPixel(x, y);
+    }
     const std::vector<rgb_color>& Pixels() const { return fPixels; }
+    rgb_color* Row(int32 y) { return fPixels.data() + size_t(y) * fWidth; }
+    const rgb_color* Row(int32 y) const { return fPixels.data() + size_t(y) * fWidth; }
 
+    // Fills `rect` (clipped to the framebuffer) and records it.
+    void Fill(const PixelRect& rect, rgb_color color);
+
+    // Records one changed pixel: four compares, and in a column-wise sweep almost never a store
+    // (a store of the record for every pixel would chain each pixel to the last through memory).
+    void MarkPixel(int32 x, int32 y)
+    {
+        if (x < fChanged.x0) [[unlikely]]
+            fChanged.x0 = x;
+        if (x >= fChanged.x1) [[unlikely]]
+            fChanged.x1 = x + 1;
+        if (y < fChanged.y0) [[unlikely]]
+            fChanged.y0 = y;
+        if (y >= fChanged.y1) [[unlikely]]
+            fChanged.y1 = y + 1;
+    }
     void MarkChanged(const PixelRect& rect);
-    // What changed since the last TakeChanged(), then forgets it.
+    // What changed since the last TakeChanged() (clipped to the framebuffer), then forgets it.
     PixelRect TakeChanged();
+    PixelRect Changed() const;
+
+    // Copies `rect` (clipped to both) from `source` at the same place.
+    void CopyFrom(const Framebuffer& source, const PixelRect& rect);
 
 private:
+    // The empty record: any pixel's min/max replaces it.
+    static constexpr PixelRect kNothing { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+
     int32 fWidth;
     int32 fHeight;
     std::vector<rgb_color> fPixels;

@@ -18,7 +18,7 @@ struct rgb_color {
 
 constexpr rgb_color make_color(uint8 red, uint8 green, uint8 blue, uint8 alpha = 255)
 {
-    return rgb_color{red, green, blue, alpha};
+    return rgb_color { red, green, blue, alpha };
 }
 
 // Which colour a drawing call paints with.

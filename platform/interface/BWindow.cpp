@@ -1,0 +1,222 @@
+#include "interface/BWindow.h"
+
+#include "interface/BView.h"
+#include "interface/PngWriter.h"
+#include "interface/ViewInternal.h"
+#include "kernel/AutoLocker.h"
+#include "kernel/Kernel.h"
+
+#include <cmath>
+
+namespace {
+
+// Larger windows are refused as bad input rather than allocated.
+constexpr int32 kLargestSide = 16384;
+
+// Pixels along a side of the given inclusive width: round(width) + 1, none for bad values.
+int32 side_in_pixels(float width)
+{
+    const double pixels = std::floor(double(width) + 0.5) + 1;
+    if (!(pixels > 0))
+        return 0;
+    return int32(std::min<double>(pixels, kLargestSide));
+}
+
+} // namespace
+
+BWindow::BWindow(BRect frame, const char* title)
+    : BLooper(title, B_DISPLAY_PRIORITY)
+    , fState(new State)
+{
+    fState->title = title ? title : "";
+    fState->position = frame.LeftTop();
+    const int32 width = side_in_pixels(frame.Width());
+    const int32 height = side_in_pixels(frame.Height());
+    fState->framebuffer.Resize(width, height);
+    fState->width.store(width);
+    fState->height.store(height);
+    fState->root = BView::Internal::MakeRoot(this, BRect(0, 0, width - 1, height - 1));
+    Run();
+}
+
+BWindow::~BWindow()
+{
+    delete fState->root;
+    delete fState;
+}
+
+std::string BWindow::ThreadName() const
+{
+    return "w>" + fState->title;
+}
+
+void BWindow::Dismantle()
+{
+    fState->dismantling = true;
+    BView* root = fState->root;
+    while (BView* view = root->ChildAt(0)) {
+        if (!root->RemoveChild(view))
+            break;
+        delete view;
+    }
+}
+
+void BWindow::Show()
+{
+    fState->showLevel.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void BWindow::Hide()
+{
+    if (fState->showLevel.fetch_sub(1, std::memory_order_acq_rel) <= 1)
+        fState->active.store(false, std::memory_order_release);
+}
+
+bool BWindow::IsHidden() const
+{
+    return fState->showLevel.load(std::memory_order_acquire) < 1;
+}
+
+void BWindow::Activate()
+{
+    fState->active.store(true, std::memory_order_release);
+    fState->activationRequested.store(true, std::memory_order_release);
+}
+
+bool BWindow::IsActive() const
+{
+    return fState->active.load(std::memory_order_acquire);
+}
+
+bool BWindow::TakeActivationRequest()
+{
+    return fState->activationRequested.exchange(false, std::memory_order_acq_rel);
+}
+
+void BWindow::Quit()
+{
+    BLooper::Quit();
+}
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+    fState->root->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+    return fState->root->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+    return fState->root->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+    return fState->root->ChildAt(index);
+}
+
+BRect BWindow::Bounds() const
+{
+    return BRect(0, 0, fState->width.load() - 1, fState->height.load() - 1);
+}
+
+BRect BWindow::Frame() const
+{
+    const BPoint at = fState->position;
+    return BRect(at.x, at.y, at.x + fState->width.load() - 1, at.y + fState->height.load() - 1);
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+    AutoLocker<BWindow> lock(this);
+    if (!lock)
+        return;
+    const int32 w = side_in_pixels(width);
+    const int32 h = side_in_pixels(height);
+    if (w == fState->framebuffer.Width() && h == fState->framebuffer.Height())
+        return;
+    BView* root = fState->root;
+    BView::Internal::ChangeGeometry(root, [&](std::vector<BView*>* resized) {
+        fState->framebuffer.Resize(w, h);
+        fState->width.store(w);
+        fState->height.store(h);
+        BView::Internal::SetFrame(root, BRect(0, 0, w - 1, h - 1), resized);
+    });
+}
+
+const char* BWindow::Title() const
+{
+    return fState->title.c_str();
+}
+
+void BWindow::SetTitle(const char* title)
+{
+    AutoLocker<BWindow> lock(this);
+    fState->title = title ? title : "";
+}
+
+Framebuffer& BWindow::Pixels()
+{
+    return fState->framebuffer;
+}
+
+PixelRect BWindow::PresentInto(Framebuffer& dest)
+{
+    AutoLocker<BWindow> lock(this);
+    if (!lock)
+        return PixelRect {};
+    Framebuffer& pixels = fState->framebuffer;
+    PixelRect changed = pixels.TakeChanged();
+    if (dest.Width() != pixels.Width() || dest.Height() != pixels.Height()) {
+        dest.Resize(pixels.Width(), pixels.Height());
+        changed = pixels.Rect();
+    }
+    dest.CopyFrom(pixels, changed);
+    fState->framesPresented.store(
+        fState->framesPresented.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return changed.IsEmpty() ? PixelRect {} : changed;
+}
+
+status_t BWindow::WriteSnapshot(const char* path)
+{
+    return WriteSnapshot(path, nullptr);
+}
+
+status_t BWindow::WriteSnapshot(const char* path, std::string* error)
+{
+    std::vector<rgb_color> copy;
+    int32 width, height;
+    {
+        AutoLocker<BWindow> lock(this);
+        if (!lock) {
+            if (error)
+                *error = "the window is closing";
+            return B_NOT_ALLOWED;
+        }
+        copy = fState->framebuffer.Pixels();
+        width = fState->framebuffer.Width();
+        height = fState->framebuffer.Height();
+    }
+    return write_png(path, copy.data(), width, height, error);
+}
+
+WindowStats BWindow::Stats() const
+{
+    return WindowStats { fState->pixelsDrawn.load(std::memory_order_relaxed), LockAcquisitions(),
+        fState->framesPresented.load(std::memory_order_relaxed), MessagesDelivered() };
+}
+
+void BWindow::CountPixelsDrawn(uint64 count)
+{
+    fState->CountPixels(count);
+}
+
+void BWindow::PostUpdate(BView* view, BRect rect)
+{
+    PostTask(view, [rect](BHandler* target) {
+        BView::Internal::RedrawRect(static_cast<BView*>(target), rect);
+    });
+}

@@ -1,0 +1,13 @@
+// Reads a PNG back into pixels, for tests and tools that check snapshots.
+#pragma once
+
+#include "interface/GraphicsDefs.h"
+#include "support/Errors.h"
+
+#include <string>
+#include <vector>
+
+// Any PNG libpng understands, converted to 8-bit RGBA (alpha 255 where the file has none).
+// `error` receives a one-line reason on failure; `pixels` is then empty.
+status_t read_png(const char* path, std::vector<rgb_color>* pixels, int32* width, int32* height,
+    std::string* error = nullptr);

@@ -1,0 +1,280 @@
+// Presenting what changed, and snapshots as PNG files read back with libpng.
+#include "InterfaceTestSupport.h"
+#include "interface/PngReader.h"
+#include "interface/PngWriter.h"
+#include "kernel/AutoLocker.h"
+#include "kernel/Kernel.h"
+
+#include <cstdio>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool same_pixels(const Framebuffer& a, const Framebuffer& b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() && a.Pixels() == b.Pixels();
+}
+
+TEST(PresentTest, CopiesOnlyWhatChangedSinceTheLastFrame)
+{
+    TestWindow window(16, 8);
+    BView* view = new BView(BRect(0, 0, 15, 7), "view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    view->SetViewColor(kGrey);
+    window->AddChild(view);
+
+    Framebuffer dest(0, 0);
+    const PixelRect first = window->PresentInto(dest);
+    EXPECT_EQ(first, (PixelRect { 0, 0, 16, 8 })) << "a new destination gets everything";
+    {
+        AutoLocker<BWindow> lock(window.Get());
+        EXPECT_TRUE(same_pixels(dest, window->Pixels()));
+    }
+
+    // A mark the window never drew: a full copy would overwrite it.
+    dest.SetPixel(0, 0, kGreen);
+    {
+        AutoLocker<BWindow> lock(window.Get());
+        view->SetHighColor(kRed);
+        for (int32 y = 0; y < 8; y++)
+            view->StrokeLine(BPoint(5, y), BPoint(5, y));
+        view->StrokeLine(BPoint(6, 3), BPoint(6, 3));
+    }
+    const PixelRect column = window->PresentInto(dest);
+    EXPECT_EQ(column, (PixelRect { 5, 0, 7, 8 }));
+    EXPECT_EQ(dest.PixelAt(0, 0), kGreen);
+    dest.SetPixel(0, 0, kGrey);
+    {
+        AutoLocker<BWindow> lock(window.Get());
+        EXPECT_TRUE(same_pixels(dest, window->Pixels()));
+    }
+
+    EXPECT_TRUE(window->PresentInto(dest).IsEmpty()) << "nothing changed";
+    EXPECT_EQ(window->Stats().framesPresented, 3u);
+}
+
+TEST(PresentTest, AResizedWindowIsPresentedWhole)
+{
+    TestWindow window(8, 4);
+    Framebuffer dest(8, 4);
+    window->PresentInto(dest);
+    window->ResizeTo(11, 5);
+    const PixelRect all = window->PresentInto(dest);
+    EXPECT_EQ(all, (PixelRect { 0, 0, 12, 6 }));
+    EXPECT_EQ(dest.Width(), 12);
+    EXPECT_EQ(dest.Height(), 6);
+}
+
+TEST(PresentTest, PresentingDoesNotStopTheRenderer)
+{
+    TestWindow window(64, 48);
+    BView* view = new BView(BRect(0, 0, 63, 47), "view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    window->AddChild(view);
+    struct Painter {
+        BWindow* window;
+        BView* view;
+        static int32 Run(void* data)
+        {
+            auto* p = static_cast<Painter*>(data);
+            for (int32 x = 0; x < 64; x++)
+                for (int32 y = 0; y < 48; y++) {
+                    if (!p->window->Lock())
+                        return 1;
+                    p->view->SetHighColor(rgb_color { uint8(x), uint8(y), 7, 0 });
+                    p->view->StrokeLine(BPoint(x, y), BPoint(x, y));
+                    p->window->Unlock();
+                }
+            return 0;
+        }
+    } painter { window.Get(), view };
+    const thread_id thread = spawn_thread(Painter::Run, "painter", B_NORMAL_PRIORITY, &painter);
+    resume_thread(thread);
+    Framebuffer dest(0, 0);
+    // Present while it paints, as a display does, until it has finished.
+    for (;;) {
+        window->PresentInto(dest);
+        bool running = false;
+        for (const thread_info& info : list_threads())
+            running |= info.thread == thread;
+        if (!running)
+            break;
+    }
+    status_t result;
+    wait_for_thread(thread, &result);
+    window->PresentInto(dest);
+    AutoLocker<BWindow> lock(window.Get());
+    EXPECT_TRUE(same_pixels(dest, window->Pixels()));
+}
+
+// The test's own reading of a PNG, straight through libpng.
+struct Decoded {
+    uint32_t width = 0, height = 0;
+    int colorType = -1, bitDepth = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool decode_png(const std::string& path, Decoded* out)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    out->width = png_get_image_width(png, info);
+    out->height = png_get_image_height(png, info);
+    out->colorType = png_get_color_type(png, info);
+    out->bitDepth = png_get_bit_depth(png, info);
+    out->rgb.assign(size_t(out->width) * out->height * 3, 0);
+    if (out->colorType == PNG_COLOR_TYPE_RGB && out->bitDepth == 8)
+        for (uint32_t y = 0; y < out->height; y++)
+            png_read_row(png, out->rgb.data() + size_t(y) * out->width * 3, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return true;
+}
+
+class SnapshotTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/interface-snapshot-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        for (const std::string& name : Files())
+            unlink((dir + "/" + name).c_str());
+        rmdir(dir.c_str());
+    }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* entry = readdir(d))
+                if (entry->d_name[0] != '.')
+                    names.push_back(entry->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+    std::string dir;
+};
+
+TEST_F(SnapshotTest, RoundTripsEveryPixelAsEightBitRgb)
+{
+    TestWindow window(5, 3);
+    BView* view = new BView(BRect(0, 0, 4, 2), "view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    view->SetViewColor(rgb_color { 10, 20, 30, 255 });
+    window->AddChild(view);
+    {
+        AutoLocker<BWindow> lock(window.Get());
+        view->SetHighColor(rgb_color { 40, 6, 0, 0 }); // the renderer's alpha 0 must not matter
+        view->StrokeLine(BPoint(1, 1), BPoint(1, 1));
+        view->SetHighColor(rgb_color { 255, 128, 1, 255 });
+        view->StrokeLine(BPoint(4, 0), BPoint(4, 2));
+    }
+    const std::string path = dir + "/shot.png";
+    std::string error;
+    ASSERT_EQ(window->WriteSnapshot(path.c_str(), &error), B_OK) << error;
+    EXPECT_EQ(Files(), std::vector<std::string> { "shot.png" }) << "no temporary file is left";
+
+    Decoded png;
+    ASSERT_TRUE(decode_png(path, &png));
+    EXPECT_EQ(png.width, 5u);
+    EXPECT_EQ(png.height, 3u);
+    EXPECT_EQ(png.colorType, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(png.bitDepth, 8);
+    AutoLocker<BWindow> lock(window.Get());
+    for (int32 y = 0; y < 3; y++)
+        for (int32 x = 0; x < 5; x++) {
+            const rgb_color c = window->Pixels().PixelAt(x, y);
+            const uint8_t* p = png.rgb.data() + (size_t(y) * 5 + x) * 3;
+            EXPECT_EQ((std::vector<int> { p[0], p[1], p[2] }),
+                (std::vector<int> { c.red, c.green, c.blue }))
+                << "pixel " << x << ", " << y;
+        }
+
+    // The platform's own reader gives the same, with opaque alpha.
+    std::vector<rgb_color> pixels;
+    int32 width = 0, height = 0;
+    ASSERT_EQ(read_png(path.c_str(), &pixels, &width, &height), B_OK);
+    ASSERT_EQ(pixels.size(), 15u);
+    EXPECT_EQ(pixels[1 * 5 + 1], (rgb_color { 40, 6, 0, 255 }));
+    EXPECT_EQ(pixels[2 * 5 + 4], (rgb_color { 255, 128, 1, 255 }));
+}
+
+TEST_F(SnapshotTest, FailuresAreReportedAndLeaveNothingBehind)
+{
+    TestWindow window(2, 2);
+    std::string error;
+    const std::string missing = dir + "/no/such/dir/shot.png";
+    EXPECT_NE(window->WriteSnapshot(missing.c_str(), &error), B_OK);
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+    EXPECT_NE(window->WriteSnapshot(""), B_OK);
+    const rgb_color pixel { 1, 2, 3, 4 };
+    EXPECT_EQ(write_png((dir + "/empty.png").c_str(), &pixel, 0, 0, &error), B_BAD_VALUE);
+    EXPECT_TRUE(Files().empty());
+
+    // Not a PNG: read_png says so and returns nothing.
+    const std::string text = dir + "/text.png";
+    FILE* file = std::fopen(text.c_str(), "w");
+    std::fputs("not a picture", file);
+    std::fclose(file);
+    std::vector<rgb_color> pixels { pixel };
+    int32 width, height;
+    EXPECT_EQ(read_png(text.c_str(), &pixels, &width, &height, &error), B_BAD_DATA);
+    EXPECT_TRUE(pixels.empty());
+}
+
+TEST_F(SnapshotTest, ReadersNeverSeeHalfAFile)
+{
+    TestWindow window(200, 150);
+    BView* view = new BView(BRect(0, 0, 199, 149), "view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    window->AddChild(view);
+    const std::string path = dir + "/live.png";
+    ASSERT_EQ(window->WriteSnapshot(path.c_str()), B_OK);
+    struct Writer {
+        BWindow* window;
+        std::string path;
+        int written = 0;
+        static int32 Run(void* data)
+        {
+            auto* w = static_cast<Writer*>(data);
+            for (int i = 0; i < 30; i++)
+                if (w->window->WriteSnapshot(w->path.c_str()) == B_OK)
+                    w->written++;
+            return 0;
+        }
+    } writer { window.Get(), path };
+    const thread_id thread = spawn_thread(Writer::Run, "writer", B_NORMAL_PRIORITY, &writer);
+    resume_thread(thread);
+    int reads = 0;
+    for (;;) {
+        Decoded png;
+        ASSERT_TRUE(decode_png(path, &png)) << "read " << reads;
+        ASSERT_EQ(png.width, 200u);
+        reads++;
+        bool running = false;
+        for (const thread_info& info : list_threads())
+            running |= info.thread == thread;
+        if (!running)
+            break;
+    }
+    status_t result;
+    wait_for_thread(thread, &result);
+    EXPECT_EQ(writer.written, 30);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#include "AddonLibrary.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+namespace {
+
+// dlerror's text repeats the file name first ("/x/y.so: invalid ELF header"); the caller names
+// the file already.
+std::string strip_path(const char* message, const std::string& path)
+{
+    std::string text = message ? message : "unknown dlopen error";
+    std::string prefix = path + ": ";
+    if (text.compare(0, prefix.size(), prefix) == 0)
+        text.erase(0, prefix.size());
+    return text;
+}
+
+} // namespace
+
+AddonLibrary::~AddonLibrary()
+{
+    Unload();
+}
+
+status_t AddonLibrary::Load(const std::string& path, std::string* error)
+{
+    Unload();
+
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        *error = std::strerror(errno);
+        return B_NAME_NOT_FOUND;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? "is a folder, not an add-on" : "is not a regular file";
+        return B_BAD_VALUE;
+    }
+
+    // dlopen treats a name without a slash as a library to search for; make it a path.
+    std::string openPath = path.find('/') == std::string::npos ? "./" + path : path;
+    dlerror();
+    void* handle = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        *error = "cannot be loaded: " + strip_path(dlerror(), openPath);
+        return B_ERROR;
+    }
+
+    AddonExports exports;
+    struct Symbol {
+        const char* name;
+        void** slot;
+    };
+    const Symbol symbols[] = {
+        { "module_initialize", reinterpret_cast<void**>(&exports.initialize) },
+        { "module_cleanup", reinterpret_cast<void**>(&exports.cleanup) },
+        { "module_start_saving", reinterpret_cast<void**>(&exports.startSaving) },
+        { "module_stop_saving", reinterpret_cast<void**>(&exports.stopSaving) },
+        { "module_start_config", reinterpret_cast<void**>(&exports.startConfig) },
+        { "module_stop_config", reinterpret_cast<void**>(&exports.stopConfig) },
+    };
+    for (const Symbol& symbol : symbols) {
+        dlerror();
+        void* address = dlsym(handle, symbol.name);
+        if (address == nullptr) {
+            *error
+                = std::string("is not a screen-saver add-on: it lacks the export ") + symbol.name;
+            dlclose(handle);
+            return B_NAME_NOT_FOUND;
+        }
+        *symbol.slot = address;
+    }
+
+    fHandle = handle;
+    fExports = exports;
+    fPath = path;
+    return B_OK;
+}
+
+void AddonLibrary::Unload()
+{
+    if (fHandle != nullptr)
+        dlclose(fHandle);
+    Abandon();
+}
+
+void AddonLibrary::Abandon()
+{
+    fHandle = nullptr;
+    fExports = AddonExports();
+    fPath.clear();
+}

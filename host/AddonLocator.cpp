@@ -1,0 +1,80 @@
+#include "AddonLocator.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool is_file(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ends_with(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size()
+        && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+std::string AddonLocator::ProgramFolder()
+{
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return std::string();
+    std::string path(buffer, size_t(length));
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::vector<std::string> AddonLocator::DefaultFolders()
+{
+    std::vector<std::string> folders;
+    std::string own = ProgramFolder();
+    if (!own.empty()) {
+        folders.push_back(own);
+        // Installed: <prefix>/bin/saverhost finds <prefix>/lib/saverhost/add-ons, whatever the
+        // prefix.
+        char resolved[PATH_MAX];
+        std::string installed = own + "/" + SAVERHOST_ADDON_DIR_FROM_PROGRAM;
+        if (realpath(installed.c_str(), resolved) != nullptr)
+            folders.push_back(resolved);
+    }
+    if (std::find(folders.begin(), folders.end(), SAVERHOST_ADDON_INSTALL_DIR) == folders.end())
+        folders.push_back(SAVERHOST_ADDON_INSTALL_DIR);
+    return folders;
+}
+
+std::string AddonLocator::Resolve(
+    const std::string& given, const std::vector<std::string>& folders, std::string* error)
+{
+    if (given.find('/') != std::string::npos)
+        return given;
+
+    std::string name = given.empty() ? kDefaultAddon : given;
+    std::vector<std::string> names { name };
+    if (!ends_with(name, ".so"))
+        names.push_back(name + ".so");
+
+    std::string searched;
+    for (const std::string& folder : folders) {
+        for (const std::string& candidate : names) {
+            std::string path = folder == "/" ? "/" + candidate : folder + "/" + candidate;
+            if (is_file(path))
+                return path;
+        }
+        searched += (searched.empty() ? "" : ", ") + folder;
+    }
+    if (error)
+        *error
+            = "add-on '" + name + "' not found in " + (searched.empty() ? "no folder" : searched);
+    return std::string();
+}

@@ -1,0 +1,298 @@
+#include "SaverSession.h"
+
+#include "AddonLibrary.h"
+#include "FrameRecorder.h"
+#include "SettingsStore.h"
+#include "SignalWatcher.h"
+#include "StatsReport.h"
+#include "StopWatchdog.h"
+#include "display/DisplayBackends.h"
+#include "interface/BView.h"
+#include "interface/BWindow.h"
+#include "kernel/Kernel.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr rgb_color kSaverBackground = { 0, 0, 0, 255 };
+// The light grey of a settings panel.
+constexpr rgb_color kConfigBackground = { 216, 216, 216, 255 };
+
+void say(const std::string& line)
+{
+    std::fprintf(stderr, "saverhost: %s\n", line.c_str());
+}
+
+std::string file_name(const std::string& path)
+{
+    std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string stem(const std::string& name)
+{
+    std::string::size_type dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Makes the folder that will hold `path`, when it has one and it is missing.
+bool make_parent(const std::string& path, std::string* error)
+{
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return true;
+    std::string folder = path.substr(0, slash);
+    for (std::string::size_type at = 1; at <= folder.size(); at++) {
+        if (at != folder.size() && folder[at] != '/')
+            continue;
+        std::string part = folder.substr(0, at);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            *error = "cannot create folder " + part + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *error = folder + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SaverSession::SaverSession(
+    const HostOptions& options, std::string addonPath, SignalWatcher& signals)
+    : fOptions(options)
+    , fAddonPath(std::move(addonPath))
+    , fSignals(signals)
+{ }
+
+int SaverSession::Run()
+{
+    const bool saving = fOptions.command == HostCommand::save;
+    std::string error;
+
+    std::string settingsPath = fOptions.settingsPath;
+    if (settingsPath.empty()) {
+        settingsPath = SettingsStore::DefaultPath(file_name(fAddonPath), &error);
+        if (settingsPath.empty()) {
+            say(error);
+            return 1;
+        }
+    }
+    SettingsStore store(settingsPath);
+
+    std::string warning;
+    // Before the add-on is loaded: its threads must not be running when the watchdog's starts.
+    StopWatchdog watchdog(StopWatchdog::TimeoutFromEnvironment(&warning));
+    if (!warning.empty()) {
+        say(warning);
+        warning.clear();
+    }
+
+    AddonLibrary addon;
+    if (addon.Load(fAddonPath, &error) != B_OK) {
+        say(fAddonPath + ": " + error);
+        return 1;
+    }
+    const AddonExports& module = addon.Exports();
+
+    // Files the run will write: find out now, not after a long run, that they cannot be.
+    if (store.MakeFolder(&error) != B_OK) {
+        say(error);
+        return 1;
+    }
+    std::unique_ptr<FrameRecorder> recorder;
+    if (!fOptions.recordDir.empty()) {
+        recorder = std::make_unique<FrameRecorder>(fOptions.recordDir, fOptions.recordIntervalMs);
+        if (recorder->Open(&error) != B_OK) {
+            say(error);
+            return 1;
+        }
+    }
+    if (!fOptions.snapshotPath.empty() && !make_parent(fOptions.snapshotPath, &error)) {
+        say(error);
+        return 1;
+    }
+
+    DisplayRequest request;
+    request.mode = saving ? HostMode::save : HostMode::config;
+    request.width = fOptions.width;
+    request.height = fOptions.height;
+    request.sizeGiven = fOptions.sizeGiven;
+    request.fullscreen = fOptions.fullscreen;
+    request.span = fOptions.span;
+    request.windowId = fOptions.windowId;
+    request.exitOnInput = saving && fOptions.exitOnInput;
+    request.showFps = fOptions.showFps;
+    request.title = stem(file_name(fAddonPath)) + (saving ? "" : " settings") + " - saverhost";
+    request.resizable = !fOptions.windowId && !fOptions.fullscreen && !fOptions.span;
+
+    std::unique_ptr<Display> display = OpenDisplay(request);
+    if (!display)
+        return 1;
+    const int32 width = display->Width();
+    const int32 height = display->Height();
+
+    // The add-on takes the buffer over and frees it.
+    size_t settingsSize = 0;
+    void* settings = store.Load(&settingsSize, &warning);
+    if (!warning.empty())
+        say(warning + "; ignored");
+    module.initialize(settings);
+
+    BWindow* window = new BWindow(BRect(0, 0, width - 1, height - 1), request.title.c_str());
+    BView* view = new BView(
+        window->Bounds(), saving ? "saver view" : "config view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    view->SetViewColor(saving ? kSaverBackground : kConfigBackground);
+    window->AddChild(view);
+    window->Show();
+    display->Attach(window);
+
+    // The add-on's stops wait for its tick threads, which wait for the window lock: this thread
+    // holds no lock of the window across any entry point.
+    if (saving)
+        module.startSaving(view);
+    else
+        module.startConfig(view);
+
+    int status = 0;
+    const double seconds = RunLoop(*display, recorder.get(), &status);
+
+    if (!fOptions.snapshotPath.empty()) {
+        status_t written = window->WriteSnapshot(fOptions.snapshotPath.c_str());
+        if (written != B_OK) {
+            say("cannot write the snapshot " + fOptions.snapshotPath + ": "
+                + strerror_status(written));
+            status = 1;
+        }
+    }
+
+    {
+        // A stop that never returns would keep the screen covered for ever.
+        StopWatchdog::Guard guard
+            = watchdog.Arm(saving ? "module_stop_saving" : "module_stop_config");
+        if (saving)
+            module.stopSaving();
+        else
+            module.stopConfig();
+    }
+
+    StatsReport::Run run;
+    run.seconds = seconds;
+    run.window = window->Stats();
+    run.mode = saving ? "save" : "config";
+    run.display = display->Name();
+    run.width = width;
+    run.height = height;
+
+    void* archive = nullptr;
+    int32 archiveSize = 0;
+    {
+        StopWatchdog::Guard guard = watchdog.Arm("module_cleanup");
+        module.cleanup(&archive, &archiveSize);
+    }
+    if (archive != nullptr && archiveSize > 0) {
+        if (store.Save(archive, size_t(archiveSize), &error) != B_OK) {
+            say(error);
+            status = 1;
+        }
+    }
+    std::free(archive);
+
+    // Views the add-on added stay in the window until it goes; their code is the add-on's, so the
+    // window goes before the add-on is unloaded.
+    {
+        // The add-on's views' destructors run here.
+        StopWatchdog::Guard guard = watchdog.Arm("BWindow::Quit (deleting the add-on's views)");
+        display->Attach(nullptr);
+        window->Quit();
+    }
+    display->Close();
+
+    std::vector<thread_info> threads = list_threads();
+    std::vector<sem_info> sems = list_sems();
+    if (threads.empty()) {
+        addon.Unload();
+    } else {
+        // Unmapping code that a thread still runs would crash the process.
+        say(std::to_string(threads.size())
+            + " thread(s) still running after the add-on stopped; it stays loaded");
+        addon.Abandon();
+        fAddonLeftRunning = true;
+    }
+
+    if (fOptions.stats)
+        std::printf("%s\n", StatsReport::StatsLine(run).c_str());
+    if (fOptions.objects)
+        std::printf("%s\n", StatsReport::ObjectsLine(threads, sems).c_str());
+    std::fflush(stdout);
+    return status;
+}
+
+std::unique_ptr<Display> SaverSession::OpenDisplay(const DisplayRequest& request)
+{
+    std::string why;
+    std::string error;
+    std::unique_ptr<Display> display = create_display(fOptions.headless, &why);
+    if (!why.empty())
+        say(why + "; running headless");
+    if (display->Open(request, &error) == B_OK)
+        return display;
+
+    std::string name = display->Name();
+    display->Close();
+    // A foreign window that cannot be used is the caller's mistake; an own window that cannot be
+    // made is no reason not to run.
+    if (name == "headless" || request.windowId) {
+        say(name + " display: " + error);
+        return nullptr;
+    }
+    say(name + " display: " + error + "; running headless");
+    display = create_headless_display();
+    if (display->Open(request, &error) != B_OK) {
+        say("headless display: " + error);
+        return nullptr;
+    }
+    return display;
+}
+
+double SaverSession::RunLoop(Display& display, FrameRecorder* recorder, int* status)
+{
+    const Clock::time_point started = Clock::now();
+    std::optional<Clock::time_point> deadline;
+    if (fOptions.duration) {
+        deadline = started
+            + std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(*fOptions.duration));
+    }
+    std::string error;
+    for (;;) {
+        DisplayEvents events = display.Poll();
+        if (events.closed || events.endedByInput)
+            break;
+        display.Present();
+        Clock::time_point now = Clock::now();
+        if (recorder != nullptr && display.Shadow() != nullptr
+            && recorder->Record(*display.Shadow(), now, &error) != B_OK && !error.empty()) {
+            // Said once; the run goes on without recording.
+            say(error);
+            error.clear();
+            *status = 1;
+        }
+        if (fSignals.StopRequested() || (deadline && now >= *deadline))
+            break;
+    }
+    return std::chrono::duration<double>(Clock::now() - started).count();
+}

@@ -1,0 +1,30 @@
+// The lines that --stats and --objects print at exit: one JSON object each.
+#pragma once
+
+#include "interface/BWindow.h"
+#include "kernel/Kernel.h"
+
+#include <string>
+#include <vector>
+
+class StatsReport {
+public:
+    struct Run {
+        double seconds = 0;
+        WindowStats window {};
+        std::string mode; // "save" or "config"
+        std::string display; // the backend's name
+        int32 width = 0;
+        int32 height = 0;
+    };
+
+    // {"seconds":..,"pixels_drawn":..,"lock_acquisitions":..,"frames_presented":..,
+    //  "messages_delivered":..,"mode":..,"display":..,"width":..,"height":..}
+    static std::string StatsLine(const Run& run);
+
+    // {"threads":[{"id":..,"name":..},..],"semaphores":[{"id":..,"name":..},..]}
+    static std::string ObjectsLine(
+        const std::vector<thread_info>& threads, const std::vector<sem_info>& sems);
+
+    static std::string Quote(const std::string& text);
+};

@@ -1,0 +1,72 @@
+// Ends the process when a call into the add-on that must come back (a stop, the clean-up, the
+// deletion of its views) does not come back in time.
+//
+// Screen-saver daemons rely on their display programs ending when told; a module stuck in its stop
+// would otherwise keep the screen covered for ever. The watchdog's thread is a plain thread, not
+// one of the platform's, so it never shows in list_threads(). When the deadline passes it says
+// what it was waiting for in one line on stderr and _exit()s with kExitStatus: no settings are
+// written (the old file stays) and no destructor runs, since the stuck call may hold anything.
+#pragma once
+
+#include "support/Types.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class StopWatchdog {
+public:
+    static constexpr int kExitStatus = 3;
+    static constexpr int32 kDefaultTimeoutMs = 5000;
+    // Tests shorten the deadline through this variable (milliseconds).
+    static constexpr const char* kTimeoutVariable = "SAVERHOST_STOP_TIMEOUT_MS";
+
+    // Make it after the SignalWatcher, so that its thread inherits the blocked signals.
+    explicit StopWatchdog(int32 timeoutMs = kDefaultTimeoutMs);
+    ~StopWatchdog();
+    StopWatchdog(const StopWatchdog&) = delete;
+    StopWatchdog& operator=(const StopWatchdog&) = delete;
+
+    // The deadline that kTimeoutVariable asks for, or kDefaultTimeoutMs when it is unset or empty.
+    // A value that is not a whole number of milliseconds from 1 to 3600000 gives the default and a
+    // one-line `warning`.
+    static int32 TimeoutFromEnvironment(std::string* warning);
+
+    // "5 s" or "250 ms", as the line says it.
+    static std::string DescribeTimeout(int32 timeoutMs);
+
+    // Watches one call while it lives; `what` names it in the line ("module_stop_saving").
+    class Guard {
+    public:
+        ~Guard() { fDog.Disarm(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        friend class StopWatchdog;
+        explicit Guard(StopWatchdog& dog)
+            : fDog(dog)
+        { }
+        StopWatchdog& fDog;
+    };
+    // Calls are watched one at a time; `what` must live until the guard goes (a literal).
+    [[nodiscard]] Guard Arm(const char* what);
+
+    int32 TimeoutMs() const { return fTimeoutMs; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Disarm();
+    void Watch();
+
+    const int32 fTimeoutMs;
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    const char* fWhat = nullptr;
+    Clock::time_point fDeadline;
+    bool fQuit = false;
+    std::thread fThread;
+};

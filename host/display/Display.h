@@ -1,0 +1,90 @@
+// What saverhost asks of a place to show a window: a window on screen (SDL), a foreign X11 window,
+// or nothing at all (headless). Every backend implements this one interface.
+//
+// Contract:
+// - All calls come from the host's main thread, in this order: Open, then Attach(window), then any
+//   number of Poll/Present rounds, then Attach(nullptr) and Close. Close may also come without
+//   Attach (after a failed Open, say); it is idempotent and the destructor calls it.
+// - Open chooses the content size. With request.sizeGiven it is request.width x request.height
+//   unless the backend must fit something else (fullscreen, span, a foreign window); without it
+//   the backend picks its default (800x600 on screen, 640x480 headless). Width()/Height() give the
+//   size chosen; the host makes its BWindow that size.
+// - The backend never takes the window lock for longer than BWindow::PresentInto does; it never
+//   calls into the add-on.
+// - Present() copies what changed in the attached window into the backend's shadow framebuffer
+//   (BWindow::PresentInto) and shows it, then waits until the next frame is due, so a loop of
+//   Poll/Present runs at the display's rate (headless: 60 Hz).
+// - When the content size changes (the user resized the window, a foreign window was resized),
+//   Poll resizes the attached window (BWindow::ResizeTo) and reports the new size.
+#pragma once
+
+#include "interface/Framebuffer.h"
+#include "support/Errors.h"
+#include "support/Types.h"
+
+#include <optional>
+#include <string>
+
+class BWindow;
+
+enum class HostMode {
+    save,
+    config,
+};
+
+struct DisplayRequest {
+    HostMode mode = HostMode::save;
+    // Meaningful only when sizeGiven.
+    int32 width = 0;
+    int32 height = 0;
+    bool sizeGiven = false;
+    // Cover the primary display.
+    bool fullscreen = false;
+    // Cover all displays with one window.
+    bool span = false;
+    // Draw into this existing X11 window (from --window-id or XSCREENSAVER_WINDOW).
+    std::optional<uint64> windowId;
+    // In save mode, a key, mouse button or mouse move ends the run. Never in config mode.
+    bool exitOnInput = true;
+    // Show the frame rate and pixels drawn a second in a corner.
+    bool showFps = false;
+    std::string title;
+    bool resizable = true;
+};
+
+struct DisplayEvents {
+    // The window was closed or the system asked the program to quit.
+    bool closed = false;
+    // Input that ends the saver: only in save mode with exitOnInput.
+    bool endedByInput = false;
+    // The content size changed to width x height; the attached window was resized already.
+    bool resized = false;
+    int32 width = 0;
+    int32 height = 0;
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // "headless", "sdl", ...
+    virtual const char* Name() const = 0;
+
+    // `error` receives a one-line reason on failure.
+    virtual status_t Open(const DisplayRequest& request, std::string* error) = 0;
+    virtual int32 Width() const = 0;
+    virtual int32 Height() const = 0;
+
+    // The window whose framebuffer is shown; null detaches. The window outlives its attachment.
+    virtual void Attach(BWindow* window) = 0;
+
+    // Handles what happened since the last call; never blocks.
+    virtual DisplayEvents Poll() = 0;
+    // Shows the changed pixels and waits for the next frame (see above).
+    virtual void Present() = 0;
+
+    // The pixels as last presented; null before the first Present().
+    virtual const Framebuffer* Shadow() const = 0;
+
+    virtual void Close() = 0;
+};

@@ -1,0 +1,35 @@
+#include "AddonLocator.h"
+
+#include "HostTestFiles.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+TEST(AddonLocator, LooksInTheFoldersInOrderWithOrWithoutSuffix)
+{
+    TempFolder first, second;
+    write_file(second / "OrrenKorve.so", "x");
+    write_file(first / "Other.so", "x");
+    write_file(second / "Other.so", "x");
+    write_file(second / "Plain", "x");
+    std::vector<std::string> folders { first.Path(), second.Path() };
+    std::string error;
+
+    EXPECT_EQ(AddonLocator::Resolve("", folders, &error), second / "OrrenKorve.so");
+    EXPECT_EQ(AddonLocator::Resolve("Other", folders, &error), first / "Other.so");
+    EXPECT_EQ(AddonLocator::Resolve("Other.so", folders, &error), first / "Other.so");
+    EXPECT_EQ(AddonLocator::Resolve("Plain", folders, &error), second / "Plain");
+    // A path is taken as it is, found or not: loading it says what is wrong.
+    EXPECT_EQ(AddonLocator::Resolve("./nowhere.so", folders, &error), "./nowhere.so");
+}
+
+TEST(AddonLocator, NamesWhatItLookedForWhenNothingIsThere)
+{
+    TempFolder folder;
+    // A folder of the add-on's name is not an add-on.
+    std::filesystem::create_directory(folder / "Missing.so");
+    std::string error;
+    EXPECT_EQ(AddonLocator::Resolve("Missing", { folder.Path() }, &error), "");
+    EXPECT_NE(error.find("Missing"), std::string::npos) << error;
+    EXPECT_NE(error.find(folder.Path()), std::string::npos) << error;
+}

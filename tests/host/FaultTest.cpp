@@ -1,0 +1,203 @@
+// saverhost under faults: killed at any moment, denied its settings folder, and given add-ons whose
+// stop or clean-up does not come back.
+#include "SaverhostFixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool wait_for_file(const std::string& path, double seconds = 20)
+{
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!file_exists(path)) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
+// The hidden temporaries that saving writes before renaming them over `name` in `folder`.
+std::vector<std::string> temporaries_of(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> found;
+    for (const std::string& entry : list_folder(folder)) {
+        if (entry.rfind("." + name + ".", 0) == 0)
+            found.push_back(entry);
+    }
+    return found;
+}
+
+class SaverhostFaults : public Saverhost {
+protected:
+    std::vector<std::string> HangingRun(const std::string& command)
+    {
+        return { command, "--headless", "--duration", "0.1", "--settings", HangingSettings(),
+            HANGING_ADDON };
+    }
+    std::string HangingSettings() const { return fDir / "hanging.settings"; }
+};
+
+} // namespace
+
+// Half the kills come while the saver runs, half just after the add-on handed its settings over,
+// while the host writes them; the settings are a megabyte, so that writing takes a while.
+TEST_F(SaverhostFaults, AKillAtAnyMomentLeavesTheSettingsWholeOldOrNew)
+{
+    const std::string ready = fDir / "ready";
+    const std::string cleaned = fDir / "cleaned";
+    const auto env = Env({ { "HOST_PROBE_PAD", "1000000" }, { "HOST_PROBE_READY", ready },
+        { "HOST_PROBE_CLEANED", cleaned } });
+    const std::vector<std::string> args { "save", "--headless", "--duration", "0.05", "--settings",
+        Settings(), HOST_PROBE };
+
+    ASSERT_TRUE(ran_cleanly(run_child(fDir.Path(), SAVERHOST, args, env)));
+    std::string previous = read_file(Settings());
+    BMessage settings;
+    ASSERT_TRUE(read_settings(Settings(), &settings));
+    int32 runs = number(settings, "runs");
+
+    std::mt19937 random(4711);
+    int killedWhileWriting = 0;
+    int newer = 0;
+    for (int i = 0; i < 8; i++) {
+        const bool whileWriting = i % 2 == 1;
+        SCOPED_TRACE(testing::Message() << "kill " << i << (whileWriting ? " (writing)" : ""));
+        std::filesystem::remove(ready);
+        std::filesystem::remove(cleaned);
+        ChildProcess child(fDir.Path());
+        for (const auto& [name, value] : env)
+            child.SetEnv(name, value);
+        ASSERT_TRUE(child.Start(SAVERHOST, args));
+        ASSERT_TRUE(wait_for_file(whileWriting ? cleaned : ready));
+        std::uniform_int_distribution<int> delay(0, whileWriting ? 20000 : 40000);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        child.Signal(SIGKILL);
+        ChildResult r = child.Wait();
+        const bool killed = r.termSignal == SIGKILL;
+
+        std::string now = read_file(Settings());
+        if (now != previous) {
+            ASSERT_TRUE(read_settings(Settings(), &settings)) << "torn settings";
+            EXPECT_EQ(number(settings, "runs"), runs + 1);
+            runs++;
+            previous = now;
+            newer++;
+        } else {
+            EXPECT_TRUE(killed) << "a run that ended by itself wrote nothing; exit " << r.exitStatus
+                                << ", stderr: " << r.err;
+        }
+        // A kill in the middle of the write leaves its temporary behind, never a torn file.
+        std::vector<std::string> left = temporaries_of(fDir.Path(), "probe.settings");
+        killedWhileWriting += !left.empty();
+        for (const std::string& name : left)
+            std::filesystem::remove(fDir / name);
+    }
+    RecordProperty("killed_while_writing", killedWhileWriting);
+    RecordProperty("newer_settings", newer);
+}
+
+TEST_F(SaverhostFaults, AnUnwritableSettingsFolderSaysSoExitsOneAndKeepsTheOldFile)
+{
+    const std::string folder = fDir / "locked";
+    const std::string path = folder + "/probe.settings";
+    std::filesystem::create_directory(folder);
+    const std::vector<std::string> args { "save", "--headless", "--duration", "0.05", "--settings",
+        path, HOST_PROBE };
+    ASSERT_TRUE(ran_cleanly(Run(args)));
+    const std::string before = read_file(path);
+    ASSERT_FALSE(before.empty());
+
+    // Readable, so that only the write fails; root ignores the folder's mode, so the child runs as
+    // nobody then.
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
+    ChildProcess child(fDir.Path());
+    for (const auto& [name, value] : Env())
+        child.SetEnv(name, value);
+    if (geteuid() == 0)
+        child.RunAs(65534, 65534);
+    ASSERT_TRUE(child.Start(SAVERHOST, args));
+    ChildResult r = child.Wait();
+    chmod(folder.c_str(), 0755);
+
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + path + ": Permission denied"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_TRUE(temporaries_of(folder, "probe.settings").empty());
+}
+
+struct HangCase {
+    const char* command;
+    const char* hangsIn; // HANGING_ADDON_IN
+    const char* waitedFor; // as the line names it
+    bool settingsWritten; // the window closes after the settings are safe; last in the table
+};
+
+const HangCase kHangs[] = {
+    { "save", "stop_saving", "module_stop_saving", false },
+    { "config", "stop_config", "module_stop_config", false },
+    { "save", "cleanup", "module_cleanup", false },
+    { "config", "view", "BWindow::Quit (deleting the add-on's views)", true },
+};
+
+TEST_F(SaverhostFaults, AStopThatHangsIsNamedAndEndsTheRunWithStatusThree)
+{
+    ASSERT_TRUE(ran_cleanly(Run(HangingRun("save"))));
+    const std::string before = read_file(HangingSettings());
+    ASSERT_FALSE(before.empty());
+
+    // The case that writes the settings comes last, so the others all find the first run's.
+    for (const HangCase& c : kHangs) {
+        SCOPED_TRACE(c.hangsIn);
+
+        auto started = Clock::now();
+        // ThreadSanitizer would wait a second at the watchdog's _exit for the stuck threads.
+        const char* tsan = std::getenv("TSAN_OPTIONS");
+        ChildResult r = Run(HangingRun(c.command),
+            { { "HANGING_ADDON_IN", c.hangsIn }, { "SAVERHOST_STOP_TIMEOUT_MS", "300" },
+                { "TSAN_OPTIONS", std::string(tsan ? tsan : "") + ":atexit_sleep_ms=0" } });
+        double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        ASSERT_FALSE(r.timedOut) << "saverhost hung with the add-on";
+        EXPECT_EQ(r.exitStatus, 3) << r.err;
+        EXPECT_EQ(r.err,
+            std::string("saverhost: ") + c.waitedFor
+                + " did not return within 300 ms; giving up\n");
+        EXPECT_GE(seconds, 0.3) << "gave up before the deadline";
+        // Given up before the add-on handed settings over, the old file stays as it was; given up
+        // in the window's close, the new settings are already written whole.
+        BMessage settings;
+        ASSERT_TRUE(read_settings(HangingSettings(), &settings));
+        if (c.settingsWritten)
+            EXPECT_EQ(number(settings, "runs"), 2);
+        else
+            EXPECT_EQ(read_file(HangingSettings()), before);
+        EXPECT_TRUE(temporaries_of(fDir.Path(), "hanging.settings").empty());
+    }
+}
+
+TEST_F(SaverhostFaults, ASlowStopWithinTheDeadlineEndsTheRunNormally)
+{
+    int32 runs = 0;
+    for (const HangCase& c : kHangs) {
+        SCOPED_TRACE(c.hangsIn);
+        ChildResult r = Run(HangingRun(c.command),
+            { { "HANGING_ADDON_IN", c.hangsIn }, { "HANGING_ADDON_FOR_MS", "150" } });
+        ASSERT_TRUE(ran_cleanly(r));
+        EXPECT_EQ(r.err, "");
+        BMessage settings;
+        ASSERT_TRUE(read_settings(HangingSettings(), &settings));
+        EXPECT_EQ(number(settings, "runs"), ++runs);
+    }
+}

@@ -1,0 +1,372 @@
+// saverhost run as a process, headless, with its settings in a temporary folder.
+#include "SaverhostFixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+constexpr rgb_color kProbePaint = { 10, 200, 30, 255 };
+constexpr rgb_color kPanelGrey = { 216, 216, 216, 255 };
+
+int32 pack(rgb_color c)
+{
+    return int32((uint32(c.red) << 24) | (uint32(c.green) << 16) | (uint32(c.blue) << 8) | c.alpha);
+}
+
+std::vector<std::string> strings_of(const BMessage& message, const char* name)
+{
+    std::vector<std::string> values;
+    const char* value;
+    for (int32 i = 0; message.FindString(name, i, &value) == B_OK; i++)
+        values.push_back(value);
+    return values;
+}
+
+bool flag(const BMessage& message, const std::string& name)
+{
+    bool value = false;
+    return message.FindBool(name.c_str(), &value) == B_OK && value;
+}
+
+double json_number(const std::string& line, const std::string& key)
+{
+    std::string::size_type at = line.find("\"" + key + "\":");
+    if (at == std::string::npos)
+        return -1;
+    return std::stod(line.substr(at + key.size() + 3));
+}
+
+} // namespace
+
+TEST_F(Saverhost, CallsTheEntryPointsInTheHostsOrderAndKeepsTheSettings)
+{
+    ChildResult first = Run(ProbeRun("save", { "--size", "200x150" }));
+    ASSERT_TRUE(ran_cleanly(first));
+    EXPECT_EQ(first.err, "");
+
+    BMessage settings;
+    ASSERT_TRUE(read_settings(Settings(), &settings));
+    const char* className = nullptr;
+    EXPECT_EQ(settings.FindString("class", &className), B_OK);
+    EXPECT_STREQ(className, "HostProbe");
+    EXPECT_EQ(strings_of(settings, "calls"),
+        (std::vector<std::string> { "initialize", "start_saving", "stop_saving", "cleanup" }));
+    EXPECT_FALSE(flag(settings, "had_settings"));
+    EXPECT_EQ(number(settings, "runs"), 1);
+    // At the start: a top view filling a window that shows, the lock not held across the call.
+    EXPECT_TRUE(flag(settings, "start_saving_in_window"));
+    EXPECT_TRUE(flag(settings, "start_saving_window_shown"));
+    EXPECT_TRUE(flag(settings, "start_saving_is_top_view"));
+    EXPECT_FALSE(flag(settings, "start_saving_host_held_lock"));
+    EXPECT_FALSE(flag(settings, "stop_saving_host_held_lock"));
+    EXPECT_EQ(number(settings, "start_saving_width"), 200);
+    EXPECT_EQ(number(settings, "start_saving_height"), 150);
+    EXPECT_EQ(number(settings, "start_saving_resizing_mode"), 0x1234);
+
+    // The next run gets them back, and replaces them.
+    ASSERT_TRUE(ran_cleanly(Run(ProbeRun("save"))));
+    ASSERT_TRUE(read_settings(Settings(), &settings));
+    EXPECT_TRUE(flag(settings, "had_settings"));
+    EXPECT_EQ(number(settings, "runs"), 2);
+    EXPECT_EQ(number(settings, "start_saving_width"), 640) << "headless default";
+    EXPECT_EQ(number(settings, "start_saving_height"), 480);
+}
+
+TEST_F(Saverhost, ConfigGivesAGreyPanelViewAndItsOwnPairOfCalls)
+{
+    std::string snapshot = fDir / "shots/config.png";
+    ChildResult r = Run(ProbeRun("config", { "--size", "120x90", "--snapshot", snapshot }));
+    ASSERT_TRUE(ran_cleanly(r));
+
+    BMessage settings;
+    ASSERT_TRUE(read_settings(Settings(), &settings));
+    EXPECT_EQ(strings_of(settings, "calls"),
+        (std::vector<std::string> { "initialize", "start_config", "stop_config", "cleanup" }));
+    EXPECT_EQ(number(settings, "start_config_view_color"), pack(kPanelGrey));
+    EXPECT_FALSE(flag(settings, "start_config_host_held_lock"));
+    EXPECT_FALSE(flag(settings, "stop_config_host_held_lock"));
+
+    PngImage image = read_png(snapshot);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image.width, 120);
+    EXPECT_EQ(image.height, 90);
+    EXPECT_EQ(image.At(0, 0), kPanelGrey) << "the probe leaves an 8-pixel border";
+    EXPECT_EQ(image.At(60, 45), kProbePaint);
+}
+
+TEST_F(Saverhost, SnapshotIsAnRgbPngOfTheWindowsPixels)
+{
+    std::string snapshot = fDir / "saver.png";
+    ASSERT_TRUE(ran_cleanly(Run(ProbeRun("save", { "--size", "64x48", "--snapshot", snapshot }))));
+    PngImage image = read_png(snapshot);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image.bitDepth, 8);
+    EXPECT_EQ(image.colorType, 2);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+    EXPECT_EQ(image.At(8, 8), kProbePaint);
+    EXPECT_EQ(image.At(55, 39), kProbePaint);
+}
+
+TEST_F(Saverhost, RecordsNumberedFramesOfTheWindowsSize)
+{
+    std::string frames = fDir / "frames";
+    ASSERT_TRUE(ran_cleanly(Run(
+        ProbeRun("save", { "--size", "32x24", "--record", frames, "--record-interval", "50" }))));
+    std::vector<std::string> names = list_folder(frames);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_LE(names.size(), 12u);
+    for (size_t i = 0; i < names.size(); i++) {
+        char expected[32];
+        std::snprintf(expected, sizeof(expected), "frame-%06zu.png", i);
+        EXPECT_EQ(names[i], expected);
+        PngImage image = read_png(frames + "/" + names[i]);
+        EXPECT_TRUE(image.ok && image.width == 32 && image.height == 24) << names[i];
+    }
+}
+
+TEST_F(Saverhost, GarbageSettingsAreIgnoredWithOneLineAndReplaced)
+{
+    write_file(Settings(), "garbage, not a flattened message");
+    ChildResult r = Run(ProbeRun("save"));
+    ASSERT_TRUE(ran_cleanly(r));
+    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(Settings()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ignored"), std::string::npos) << r.err;
+
+    BMessage settings;
+    ASSERT_TRUE(read_settings(Settings(), &settings));
+    EXPECT_FALSE(flag(settings, "had_settings"));
+    EXPECT_EQ(number(settings, "runs"), 1);
+}
+
+TEST_F(Saverhost, DefaultSettingsLiveUnderXdgConfigHomeNamedAfterTheAddon)
+{
+    ChildResult r = Run({ "save", "--headless", "--duration", "0.1", HOST_PROBE });
+    ASSERT_TRUE(ran_cleanly(r));
+    std::string expected = fDir / "config/saverhost/HostProbe.so.settings";
+    BMessage settings;
+    EXPECT_TRUE(read_settings(expected, &settings));
+
+    // With XDG_CONFIG_HOME unset, under ~/.config.
+    r = Run({ "save", "--headless", "--duration", "0", HOST_PROBE },
+        { { "XDG_CONFIG_HOME", std::nullopt } });
+    ASSERT_TRUE(ran_cleanly(r));
+    EXPECT_TRUE(read_settings(fDir / "home/.config/saverhost/HostProbe.so.settings", &settings));
+}
+
+TEST_F(Saverhost, CleanupWithNothingKeepsTheOldFile)
+{
+    ASSERT_TRUE(ran_cleanly(Run(ProbeRun("save"))));
+    std::string before = read_file(Settings());
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(ran_cleanly(Run(ProbeRun("save"), { { "HOST_PROBE_CLEANUP_NOTHING", "1" } })));
+    EXPECT_EQ(read_file(Settings()), before);
+}
+
+TEST_F(Saverhost, AFailedSettingsWriteSaysSoExitsOneAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(ran_cleanly(Run(ProbeRun("save"))));
+    std::string before = read_file(Settings());
+
+    ChildProcess child(fDir.Path());
+    for (auto& [name, value] : Env({ { "HOST_PROBE_PAD", "20000" } }))
+        child.SetEnv(name, value);
+    child.LimitFileSize(4096);
+    ASSERT_TRUE(child.Start(SAVERHOST, ProbeRun("save")));
+    ChildResult r = child.Wait();
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(Settings()), before);
+    for (const std::string& name : list_folder(fDir.Path()))
+        EXPECT_EQ(name.find(".probe.settings."), std::string::npos) << "temporary left: " << name;
+
+    // A folder that cannot be made is the same kind of failure.
+    write_file(fDir / "plain", "x");
+    r = Run({ "save", "--headless", "--duration", "0", "--settings", fDir / "plain/s.settings",
+        HOST_PROBE });
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+}
+
+TEST_F(Saverhost, TermAndIntEndARunCleanlyAndWriteTheSettings)
+{
+    for (int signal : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(Settings());
+        std::string ready = fDir / "ready";
+        std::filesystem::remove(ready);
+
+        ChildProcess child(fDir.Path());
+        for (auto& [name, value] : Env({ { "HOST_PROBE_READY", ready } }))
+            child.SetEnv(name, value);
+        ASSERT_TRUE(child.Start(SAVERHOST,
+            { "save", "--headless", "--settings", Settings(), "--objects", HOST_PROBE }));
+        // The probe says when it has painted, so the signal comes in the middle of the run.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!file_exists(ready) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(file_exists(ready));
+        child.Signal(signal);
+        ChildResult r = child.Wait();
+        ASSERT_TRUE(ran_cleanly(r));
+
+        BMessage settings;
+        ASSERT_TRUE(read_settings(Settings(), &settings));
+        EXPECT_EQ(strings_of(settings, "calls").back(), "cleanup");
+        EXPECT_EQ(r.out, "{\"threads\":[],\"semaphores\":[]}\n");
+    }
+}
+
+TEST_F(Saverhost, StatsAndObjectsAreOneJsonLineEach)
+{
+    ChildResult r = Run(ProbeRun("save", { "--stats", "--objects" }));
+    ASSERT_TRUE(ran_cleanly(r));
+    ASSERT_EQ(count_lines(r.out), 2) << r.out;
+    std::string stats = r.out.substr(0, r.out.find('\n'));
+    std::string objects = r.out.substr(r.out.find('\n') + 1);
+    EXPECT_EQ(stats.front(), '{');
+    EXPECT_EQ(stats.back(), '}');
+    for (const char* key : { "seconds", "pixels_drawn", "lock_acquisitions", "frames_presented",
+             "messages_delivered" })
+        EXPECT_NE(stats.find(std::string("\"") + key + "\":"), std::string::npos) << key;
+    EXPECT_EQ(stats.find("\"pixels_drawn\":0,"), std::string::npos) << "the probe paints";
+    EXPECT_EQ(stats.find("\"frames_presented\":0,"), std::string::npos) << stats;
+    double seconds = json_number(stats, "seconds");
+    EXPECT_GE(seconds, 0.3);
+    EXPECT_LT(seconds, 10.0);
+    // Headless presents at 60 Hz: a loop that forgot to wait would present thousands.
+    double frames = json_number(stats, "frames_presented");
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, seconds * 60 + 5);
+    // A clean stop leaves no thread and no semaphore of the platform's.
+    EXPECT_EQ(objects, "{\"threads\":[],\"semaphores\":[]}\n");
+}
+
+TEST_F(Saverhost, AThreadLeftRunningKeepsTheAddonLoadedAndIsListed)
+{
+    ChildResult r = Run(ProbeRun("save", { "--objects" }), { { "HOST_PROBE_LEAK", "1" } });
+    ASSERT_TRUE(ran_cleanly(r));
+    EXPECT_NE(r.err.find("still running"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"name\":\"ProbePainter\""), std::string::npos) << r.out;
+}
+
+TEST_F(Saverhost, AddonsThatCannotBeLoadedAreOneLineAndStatusOne)
+{
+    write_file(fDir / "text.so", "just some text\n");
+    std::filesystem::create_directory(fDir / "folder.so");
+    struct Case {
+        std::string addon;
+        std::string says;
+    };
+    const Case cases[] = {
+        { fDir / "nope.so", "nope.so" },
+        { fDir / "text.so", "text.so" },
+        { fDir / "folder.so", "folder" },
+        { MISSING_EXPORT, "module_stop_config" },
+        { "NoSuchAddonAnywhere", "NoSuchAddonAnywhere" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.addon);
+        for (const char* command : { "save", "config", "info" }) {
+            SCOPED_TRACE(command);
+            // info reads the file without loading it: only a missing file is its failure here.
+            if (std::string(command) == "info" && c.says != "nope.so"
+                && c.says != "NoSuchAddonAnywhere")
+                continue;
+            std::vector<std::string> args { command };
+            if (std::string(command) != "info") {
+                args.insert(
+                    args.end(), { "--headless", "--duration", "0", "--settings", Settings() });
+            }
+            args.push_back(c.addon);
+            ChildResult r = Run(args);
+            EXPECT_EQ(r.exitStatus, 1) << r.err;
+            EXPECT_EQ(count_lines(r.err), 1) << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_FALSE(file_exists(Settings()));
+        }
+    }
+}
+
+TEST_F(Saverhost, BadOptionsGiveTheUsageAndStatusTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        { "dance" },
+        { "save", "--size", "0x0", HOST_PROBE },
+        { "save", "--size", "20000x10", HOST_PROBE },
+        { "save", "--duration", "-1", HOST_PROBE },
+        { "save", "--duration", "nan", HOST_PROBE },
+        { "save", "--record", "d", "--record-interval", "0", HOST_PROBE },
+        { "save", "--bogus", HOST_PROBE },
+        { "config", "--icons", "d", HOST_PROBE },
+        { "save", HOST_PROBE, HOST_PROBE },
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? "(none)" : args.back());
+        ChildResult r = Run(args);
+        EXPECT_EQ(r.exitStatus, 2) << r.err;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+    }
+
+    ChildResult help = Run({ "--help" });
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.out.find("saverhost save"), std::string::npos);
+    ChildResult version = Run({ "--version" });
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("saverhost ", 0), 0u) << version.out;
+}
+
+// The framework's plainest add-on: default saver, default panel, base archive.
+TEST_F(Saverhost, RunsTheFrameworksTestModule)
+{
+    if (std::string(TEST_MODULE).empty())
+        GTEST_SKIP() << "TestModule.so is not built";
+    for (const char* command : { "save", "config", "save" }) {
+        SCOPED_TRACE(command);
+        ChildResult r = Run({ command, "--headless", "--duration", "0.3", "--settings", Settings(),
+            "--objects", TEST_MODULE });
+        ASSERT_TRUE(ran_cleanly(r));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "{\"threads\":[],\"semaphores\":[]}\n");
+        BMessage settings;
+        ASSERT_TRUE(read_settings(Settings(), &settings));
+        const char* className = nullptr;
+        EXPECT_EQ(settings.FindString("class", &className), B_OK);
+        EXPECT_STREQ(className, "TestModule");
+    }
+}
+
+TEST_F(Saverhost, RunsOrrenKorve)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve.so is not built";
+    for (const char* command : { "save", "config" }) {
+        SCOPED_TRACE(command);
+        std::string snapshot = fDir / (std::string(command) + ".png");
+        ChildResult r = Run({ command, "--headless", "--duration", "0.4", "--size", "160x120",
+            "--settings", Settings(), "--snapshot", snapshot, "--objects", ORREN_KORVE });
+        ASSERT_TRUE(ran_cleanly(r));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "{\"threads\":[],\"semaphores\":[]}\n");
+        PngImage image = read_png(snapshot);
+        ASSERT_TRUE(image.ok);
+        int coloured = 0;
+        for (int y = 0; y < image.height; y++) {
+            for (int x = 0; x < image.width; x++)
+                coloured += image.At(x, y) != make_color(0, 0, 0);
+        }
+        EXPECT_GT(coloured, 0) << "the saver painted something";
+        BMessage settings;
+        ASSERT_TRUE(read_settings(Settings(), &settings));
+        const char* className = nullptr;
+        EXPECT_EQ(settings.FindString("class", &className), B_OK);
+        EXPECT_STREQ(className, "OrrenKorve");
+    }
+}

@@ -1,0 +1,53 @@
+// The --fps read-out: the presented frame rate and the pixels drawn a second, in the window's top
+// left corner. It is drawn over a copy of the picture on its way to the screen, never into the
+// add-on's framebuffer or the backend's shadow of it.
+#pragma once
+
+#include "interface/Framebuffer.h"
+#include "interface/GraphicsDefs.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+class FontFace;
+struct WindowStats;
+
+class FpsOverlay {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr float kFontSize = 13.0f;
+    static constexpr int32 kMargin = 6; // from the window's corner
+    static constexpr int32 kPadding = 4; // around the text, inside the darkened box
+    static constexpr std::chrono::milliseconds kUpdateInterval { 500 };
+
+    FpsOverlay();
+    ~FpsOverlay();
+
+    // Feeds the window's counters; the figures are recomputed every kUpdateInterval. Returns true
+    // when the text changed.
+    bool Update(const WindowStats& stats, Clock::time_point now);
+    const std::string& Text() const { return fText; }
+
+    // Where the read-out goes in a picture of width x height (clipped to it; empty when there is
+    // no font or no room).
+    PixelRect Area(int32 width, int32 height) const;
+
+    // Paints the read-out over `area` of `picture`, leaving the result in `out`: area.Width() x
+    // area.Height() pixels, rows top to bottom. The box darkens the picture so that the text stays
+    // legible on any colour.
+    void Compose(
+        const Framebuffer& picture, const PixelRect& area, std::vector<rgb_color>* out) const;
+
+private:
+    std::shared_ptr<FontFace> fFace;
+    std::string fText;
+    bool fStarted = false;
+    Clock::time_point fSince;
+    uint64 fFramesSince = 0;
+    uint64 fPixelsSince = 0;
+    int32 fBoxWidth = 0;
+    int32 fBoxHeight = 0;
+    float fAscent = 0;
+};

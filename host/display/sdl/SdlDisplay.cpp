@@ -1,0 +1,434 @@
+#include "display/sdl/SdlDisplay.h"
+
+#include "display/DisplayBackends.h"
+#include "display/sdl/FpsOverlay.h"
+#include "display/sdl/X11WindowProbe.h"
+#include "interface/BWindow.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int kDefaultRefreshRate = 60;
+
+std::string sdl_error(const char* what)
+{
+    return std::string(what) + ": " + SDL_GetError();
+}
+
+} // namespace
+
+std::unique_ptr<Display> create_sdl_display(std::string* why)
+{
+    // saverhost watches its own signals; and a screen saver must not stop the system's screen
+    // saver or locker from starting.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why)
+            *why = SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<SdlDisplay>();
+}
+
+SdlDisplay::SdlDisplay() = default;
+
+SdlDisplay::~SdlDisplay()
+{
+    Close();
+    // All of SDL, not just video: SDL_Quit also ends its D-Bus connection, which it opened
+    // with the video subsystem. Nothing else in saverhost uses SDL.
+    SDL_Quit();
+}
+
+status_t SdlDisplay::Open(const DisplayRequest& request, std::string* error)
+{
+    Close();
+    if (request.sizeGiven && (request.width <= 0 || request.height <= 0)) {
+        if (error)
+            *error = "the window size must be positive";
+        return B_BAD_VALUE;
+    }
+
+    status_t status = request.windowId ? CreateForeignWindow(*request.windowId, error)
+                                       : CreateOwnWindow(request, error);
+    if (status == B_OK)
+        status = CreateRenderer(fForeign, error);
+    if (status == B_OK && !fForeign) {
+        SDL_ShowWindow(fSdlWindow);
+        fWindowId = SDL_GetWindowID(fSdlWindow);
+    }
+    if (status == B_OK && !CurrentSize(&fWidth, &fHeight)) {
+        if (error)
+            *error = sdl_error("cannot get the window's size");
+        status = B_ERROR;
+    }
+    if (status != B_OK) {
+        Close();
+        return status;
+    }
+
+    bool saving = request.mode == HostMode::save;
+    fInput = InputExitPolicy(saving && request.exitOnInput && !fForeign);
+    if (saving && !fForeign && (request.fullscreen || request.span))
+        SDL_ShowCursor(SDL_DISABLE);
+    if (request.showFps)
+        fOverlay = std::make_unique<FpsOverlay>();
+
+    int rate = kDefaultRefreshRate;
+    SDL_DisplayMode mode;
+    int index = SDL_GetWindowDisplayIndex(fSdlWindow);
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate >= 24
+        && mode.refresh_rate <= 500)
+        rate = mode.refresh_rate;
+    fFrameInterval = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / rate;
+    return B_OK;
+}
+
+status_t SdlDisplay::CreateOwnWindow(const DisplayRequest& request, std::string* error)
+{
+    const char* title = request.title.empty() ? "saverhost" : request.title.c_str();
+    // Hidden until the renderer exists: an OpenGL renderer may have SDL make the window afresh,
+    // and nobody should see (or find) the first one.
+    uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    int x = int(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+    int y = int(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+    int width = request.sizeGiven ? request.width : kDefaultWidth;
+    int height = request.sizeGiven ? request.height : kDefaultHeight;
+
+    if (request.span) {
+        // One borderless window over the union of every display's bounds.
+        int count = SDL_GetNumVideoDisplays();
+        SDL_Rect all { 0, 0, 0, 0 };
+        for (int i = 0; i < count; i++) {
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(i, &bounds) != 0)
+                continue;
+            if (all.w == 0 || all.h == 0)
+                all = bounds;
+            else
+                SDL_UnionRect(&all, &bounds, &all);
+        }
+        if (all.w <= 0 || all.h <= 0) {
+            if (error)
+                *error = sdl_error("cannot find the displays' bounds");
+            return B_ERROR;
+        }
+        x = all.x, y = all.y, width = all.w, height = all.h;
+        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
+    } else if (request.fullscreen) {
+        // The desktop's own resolution: no mode change.
+        SDL_DisplayMode desktop;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+            width = desktop.w, height = desktop.h;
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else if (request.resizable) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+
+    fSdlWindow = SDL_CreateWindow(title, x, y, width, height, flags);
+    if (!fSdlWindow) {
+        if (error)
+            *error = sdl_error("cannot open a window");
+        return B_ERROR;
+    }
+    if (request.span)
+        SDL_SetWindowPosition(fSdlWindow, x, y);
+    fWindowId = SDL_GetWindowID(fSdlWindow);
+    return B_OK;
+}
+
+status_t SdlDisplay::CreateForeignWindow(uint64 id, std::string* error)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "0x%llx", static_cast<unsigned long long>(id));
+    if (std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") != "x11") {
+        if (error)
+            *error = std::string("window ") + name + ": drawing into a window by id needs X11";
+        return B_UNSUPPORTED;
+    }
+    // Check the id first: handed a window that does not exist, SDL would have Xlib end the
+    // process.
+    fProbe = std::make_unique<X11WindowProbe>();
+    std::string reason;
+    if (fProbe->Open(&reason) != B_OK) {
+        if (error)
+            *error = std::string("window ") + name + ": " + reason;
+        return B_ERROR;
+    }
+    int32 width, height;
+    if (!fProbe->GetSize(id, &width, &height)) {
+        if (error)
+            *error = std::string("window ") + name + ": no such window";
+        return B_BAD_VALUE;
+    }
+    fSdlWindow = SDL_CreateWindowFrom(reinterpret_cast<void*>(uintptr_t(id)));
+    if (!fSdlWindow) {
+        if (error)
+            *error = sdl_error((std::string("cannot use window ") + name).c_str());
+        return B_ERROR;
+    }
+    fForeign = true;
+    fForeignWindow = id;
+    fWindowId = SDL_GetWindowID(fSdlWindow);
+    fNextForeignPoll = Clock::now();
+    return B_OK;
+}
+
+status_t SdlDisplay::CreateRenderer(bool software, std::string* error)
+{
+    // A foreign window has whatever visual its owner chose, so it gets the software renderer,
+    // which needs none in particular.
+    if (!software)
+        fRenderer = SDL_CreateRenderer(
+            fSdlWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    else
+        // Or SDL backs the window's surface with OpenGL after all, and Mesa's software GL clears
+        // hundreds of megabytes a frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!fRenderer)
+        fRenderer = SDL_CreateRenderer(fSdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!fRenderer) {
+        if (error)
+            *error = sdl_error("cannot draw in the window");
+        return B_ERROR;
+    }
+    SDL_RendererInfo info;
+    fVsync = SDL_GetRendererInfo(fRenderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    return B_OK;
+}
+
+bool SdlDisplay::CurrentSize(int32* width, int32* height)
+{
+    if (fForeign && fProbe)
+        return fProbe->GetSize(fForeignWindow, width, height);
+    int w = 0, h = 0;
+    // The drawable, in pixels: larger than the window's size on a HiDPI display.
+    if (SDL_GetRendererOutputSize(fRenderer, &w, &h) != 0 || w <= 0 || h <= 0)
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+void SdlDisplay::Attach(BWindow* window)
+{
+    fWindow = window;
+    fNextFrame = Clock::now();
+    fOverlayArea = PixelRect {};
+}
+
+void SdlDisplay::HandleEvent(const SDL_Event& event, DisplayEvents* events)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        events->closed = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.windowID != fWindowId)
+            break;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            events->closed = true;
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_ENTER:
+            fInput.Rebase();
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (fInput.KeyPressed())
+            events->endedByInput = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+        if (fInput.ButtonPressed())
+            events->endedByInput = true;
+        break;
+    case SDL_MOUSEMOTION:
+        if (fInput.PointerAt(event.motion.x, event.motion.y))
+            events->endedByInput = true;
+        break;
+    default:
+        break;
+    }
+}
+
+DisplayEvents SdlDisplay::Poll()
+{
+    DisplayEvents events;
+    events.closed = fForeignGone;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        HandleEvent(event, &events);
+    if (!fSdlWindow)
+        return events;
+
+    int32 width = fWidth, height = fHeight;
+    bool known = true;
+    if (fForeign) {
+        // Asked for now and then: it is a round trip to the X server.
+        Clock::time_point now = Clock::now();
+        if (now >= fNextForeignPoll) {
+            fNextForeignPoll = now + kForeignPollInterval;
+            known = CurrentSize(&width, &height);
+            if (!known) {
+                // The window's owner destroyed it: nothing left to draw into.
+                fForeignGone = true;
+                events.closed = true;
+            }
+        }
+    } else {
+        known = CurrentSize(&width, &height);
+    }
+    if (known && (width != fWidth || height != fHeight) && width > 0 && height > 0) {
+        fWidth = width;
+        fHeight = height;
+        // SDL does not follow a foreign window's size by itself; its renderer draws at the size
+        // it knows.
+        if (fForeign)
+            SDL_SetWindowSize(fSdlWindow, width, height);
+        if (fWindow)
+            fWindow->ResizeTo(float(width - 1), float(height - 1)); // inclusive edges
+        events.resized = true;
+        events.width = width;
+        events.height = height;
+    }
+
+    // BWindow::Activate() asks for the front and the focus; the window manager may refuse. A
+    // foreign window's place is its owner's business.
+    if (fWindow && fWindow->TakeActivationRequest() && !fForeign)
+        SDL_RaiseWindow(fSdlWindow);
+    return events;
+}
+
+bool SdlDisplay::EnsureTexture(int32 width, int32 height)
+{
+    if (fTexture && fTextureWidth == width && fTextureHeight == height)
+        return true;
+    if (fTexture)
+        SDL_DestroyTexture(fTexture);
+    // rgb_color is red, green, blue, alpha in memory: RGBA32 whatever the byte order. The add-on
+    // paints alpha 0 where it means opaque black, so alpha must be ignored: no blending.
+    fTexture = SDL_CreateTexture(
+        fRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!fTexture) {
+        fTextureWidth = fTextureHeight = 0;
+        return false;
+    }
+    SDL_SetTextureBlendMode(fTexture, SDL_BLENDMODE_NONE);
+    fTextureWidth = width;
+    fTextureHeight = height;
+    fOverlayArea = PixelRect {};
+    return true;
+}
+
+void SdlDisplay::Upload(const PixelRect& rect)
+{
+    PixelRect clipped { std::max(rect.x0, 0), std::max(rect.y0, 0),
+        std::min(rect.x1, fShadow->Width()), std::min(rect.y1, fShadow->Height()) };
+    if (clipped.IsEmpty())
+        return;
+    SDL_Rect area { clipped.x0, clipped.y0, clipped.Width(), clipped.Height() };
+    const rgb_color* first = fShadow->Pixels().data()
+        + size_t(clipped.y0) * size_t(fShadow->Width()) + size_t(clipped.x0);
+    SDL_UpdateTexture(fTexture, &area, first, fShadow->Width() * int(sizeof(rgb_color)));
+}
+
+void SdlDisplay::UploadOverlay()
+{
+    fOverlay->Update(fWindow->Stats(), Clock::now());
+    PixelRect area = fOverlay->Area(fShadow->Width(), fShadow->Height());
+    // Where the read-out was and is no more shows the picture again.
+    if (!fOverlayArea.IsEmpty())
+        Upload(fOverlayArea);
+    fOverlayArea = area;
+    if (area.IsEmpty())
+        return;
+    fOverlay->Compose(*fShadow, area, &fOverlayPixels);
+    SDL_Rect rect { area.x0, area.y0, area.Width(), area.Height() };
+    SDL_UpdateTexture(
+        fTexture, &rect, fOverlayPixels.data(), area.Width() * int(sizeof(rgb_color)));
+}
+
+void SdlDisplay::Present()
+{
+    Clock::time_point started = Clock::now();
+    if (fWindow && fRenderer) {
+        if (!fShadow)
+            fShadow = std::make_unique<Framebuffer>(fWidth, fHeight);
+        int32 oldWidth = fShadow->Width(), oldHeight = fShadow->Height();
+        PixelRect changed = fWindow->PresentInto(*fShadow);
+        bool fresh = !fTexture || oldWidth != fShadow->Width() || oldHeight != fShadow->Height()
+            || fTextureWidth != fShadow->Width() || fTextureHeight != fShadow->Height();
+        if (EnsureTexture(fShadow->Width(), fShadow->Height())) {
+            if (fresh)
+                changed = PixelRect { 0, 0, fShadow->Width(), fShadow->Height() };
+            if (fOverlay) {
+                // The read-out is redrawn whenever the picture under it changes.
+                Upload(changed);
+                UploadOverlay();
+            } else {
+                Upload(changed);
+            }
+            SDL_RenderCopy(fRenderer, fTexture, nullptr, nullptr);
+        }
+        SDL_RenderPresent(fRenderer);
+    }
+    Pace(started);
+}
+
+void SdlDisplay::Pace(Clock::time_point started)
+{
+    // With vsync the present itself waited for the display. Without it (the software renderer,
+    // a hidden window), keep to the display's rate on a fixed schedule, as the headless backend
+    // does.
+    Clock::time_point now = Clock::now();
+    if (fVsync && now - started >= fFrameInterval / 2) {
+        fNextFrame = now;
+        return;
+    }
+    fNextFrame += fFrameInterval;
+    if (fNextFrame < now - fFrameInterval)
+        fNextFrame = now;
+    else if (fNextFrame > now)
+        std::this_thread::sleep_until(fNextFrame);
+}
+
+void SdlDisplay::Close()
+{
+    fWindow = nullptr;
+    fOverlay.reset();
+    fOverlayArea = PixelRect {};
+    if (fTexture) {
+        SDL_DestroyTexture(fTexture);
+        fTexture = nullptr;
+    }
+    fTextureWidth = fTextureHeight = 0;
+    if (fRenderer) {
+        SDL_DestroyRenderer(fRenderer);
+        fRenderer = nullptr;
+    }
+    if (fSdlWindow) {
+        SDL_ShowCursor(SDL_ENABLE);
+        SDL_DestroyWindow(fSdlWindow);
+        fSdlWindow = nullptr;
+    }
+    // After the window: SDL may still talk about it to the X server until it is gone.
+    if (fProbe) {
+        fProbe->Close();
+        fProbe.reset();
+    }
+    fForeign = false;
+    fForeignGone = false;
+    fWindowId = 0;
+}

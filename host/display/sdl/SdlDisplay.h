@@ -1,0 +1,82 @@
+// The on-screen backend: an SDL2 window of its own (sized, full-screen on the primary display, or
+// spanning every display), or an existing X11 window named by id. Frames go to a streaming
+// texture through a vsync renderer, from the backend's shadow of the window's framebuffer.
+//
+// In `save` with a window of its own, a key, a mouse button or a pointer move of more than a few
+// pixels ends the run (unless exitOnInput is off). In a foreign window the screen-saver daemon that
+// owns it watches the input and ends the run itself.
+#pragma once
+
+#include "display/Display.h"
+#include "display/sdl/InputExitPolicy.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+class FpsOverlay;
+class X11WindowProbe;
+
+class SdlDisplay : public Display {
+public:
+    static constexpr int32 kDefaultWidth = 800;
+    static constexpr int32 kDefaultHeight = 600;
+    // How often a foreign window's size is asked for.
+    static constexpr std::chrono::milliseconds kForeignPollInterval { 200 };
+    using Clock = std::chrono::steady_clock;
+
+    // The video subsystem must be initialised (create_sdl_display does it); the destructor ends it.
+    SdlDisplay();
+    ~SdlDisplay() override;
+
+    const char* Name() const override { return "sdl"; }
+    status_t Open(const DisplayRequest& request, std::string* error) override;
+    int32 Width() const override { return fWidth; }
+    int32 Height() const override { return fHeight; }
+    void Attach(BWindow* window) override;
+    DisplayEvents Poll() override;
+    void Present() override;
+    const Framebuffer* Shadow() const override { return fShadow.get(); }
+    void Close() override;
+
+private:
+    status_t CreateOwnWindow(const DisplayRequest& request, std::string* error);
+    status_t CreateForeignWindow(uint64 id, std::string* error);
+    status_t CreateRenderer(bool software, std::string* error);
+    void HandleEvent(const SDL_Event& event, DisplayEvents* events);
+    bool CurrentSize(int32* width, int32* height);
+    bool EnsureTexture(int32 width, int32 height);
+    void Upload(const PixelRect& rect);
+    void UploadOverlay();
+    void Pace(Clock::time_point started);
+
+    SDL_Window* fSdlWindow = nullptr;
+    SDL_Renderer* fRenderer = nullptr;
+    SDL_Texture* fTexture = nullptr;
+    uint32 fWindowId = 0;
+    int32 fTextureWidth = 0;
+    int32 fTextureHeight = 0;
+    bool fVsync = false;
+    Clock::duration fFrameInterval {};
+    Clock::time_point fNextFrame;
+
+    std::unique_ptr<X11WindowProbe> fProbe;
+    uint64 fForeignWindow = 0;
+    bool fForeign = false;
+    Clock::time_point fNextForeignPoll;
+    bool fForeignGone = false;
+
+    int32 fWidth = 0;
+    int32 fHeight = 0;
+    BWindow* fWindow = nullptr;
+    std::unique_ptr<Framebuffer> fShadow;
+    InputExitPolicy fInput { false };
+
+    std::unique_ptr<FpsOverlay> fOverlay;
+    PixelRect fOverlayArea;
+    std::vector<rgb_color> fOverlayPixels;
+};

@@ -1,0 +1,108 @@
+#include "display/sdl/X11WindowProbe.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+namespace {
+
+// Xlib errors arrive in a callback with no user data; the probe and SDL run on the host's main
+// thread only, so a plain counter will do.
+int gErrors = 0;
+
+int count_error(Display*, XErrorEvent*)
+{
+    gErrors++;
+    return 0;
+}
+
+} // namespace
+
+struct X11WindowProbe::Library {
+    void* handle = nullptr;
+    Display* (*openDisplay)(const char*) = nullptr;
+    int (*closeDisplay)(Display*) = nullptr;
+    XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+    Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    int (*sync)(Display*, Bool) = nullptr;
+    XErrorHandler previousHandler = nullptr;
+
+    bool Load()
+    {
+        handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return false;
+        openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(handle, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(handle, "XCloseDisplay"));
+        setErrorHandler
+            = reinterpret_cast<decltype(setErrorHandler)>(dlsym(handle, "XSetErrorHandler"));
+        getWindowAttributes = reinterpret_cast<decltype(getWindowAttributes)>(
+            dlsym(handle, "XGetWindowAttributes"));
+        sync = reinterpret_cast<decltype(sync)>(dlsym(handle, "XSync"));
+        return openDisplay && closeDisplay && setErrorHandler && getWindowAttributes && sync;
+    }
+
+    ~Library()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+};
+
+X11WindowProbe::X11WindowProbe() = default;
+
+X11WindowProbe::~X11WindowProbe()
+{
+    Close();
+}
+
+status_t X11WindowProbe::Open(std::string* error)
+{
+    Close();
+    auto* library = new Library;
+    if (!library->Load()) {
+        delete library;
+        if (error)
+            *error = "libX11 is not available";
+        return B_UNSUPPORTED;
+    }
+    Display* display = library->openDisplay(nullptr);
+    if (!display) {
+        delete library;
+        if (error)
+            *error = "cannot connect to the X display";
+        return B_ERROR;
+    }
+    library->previousHandler = library->setErrorHandler(count_error);
+    fLibrary = library;
+    fDisplay = display;
+    return B_OK;
+}
+
+bool X11WindowProbe::GetSize(uint64 window, int32* width, int32* height)
+{
+    if (!fDisplay)
+        return false;
+    auto* display = static_cast<Display*>(fDisplay);
+    int before = gErrors;
+    XWindowAttributes attributes {};
+    Status ok = fLibrary->getWindowAttributes(display, Window(window), &attributes);
+    fLibrary->sync(display, False);
+    if (!ok || gErrors != before)
+        return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+void X11WindowProbe::Close()
+{
+    if (fDisplay) {
+        fLibrary->closeDisplay(static_cast<Display*>(fDisplay));
+        fDisplay = nullptr;
+    }
+    if (fLibrary) {
+        fLibrary->setErrorHandler(fLibrary->previousHandler);
+        delete fLibrary;
+        fLibrary = nullptr;
+    }
+}

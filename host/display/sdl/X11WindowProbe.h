@@ -1,0 +1,32 @@
+// Looks at a foreign X11 window (--window-id, XSCREENSAVER_WINDOW) over a connection of its own:
+// whether it exists and how big it is. SDL cannot be trusted with a bad id (Xlib's default error
+// handler ends the process), and it does not follow a foreign window's size.
+//
+// libX11 is reached through dlopen, so saverhost needs it only when it draws into an X11 window.
+// While a probe is open its error handler is installed process-wide: X errors are counted, not
+// fatal, so that a window destroyed under us ends the run instead of the process.
+#pragma once
+
+#include "support/Errors.h"
+#include "support/Types.h"
+
+#include <string>
+
+class X11WindowProbe {
+public:
+    X11WindowProbe();
+    ~X11WindowProbe();
+    X11WindowProbe(const X11WindowProbe&) = delete;
+    X11WindowProbe& operator=(const X11WindowProbe&) = delete;
+
+    // Connects to the display of $DISPLAY; `error` receives a one-line reason on failure.
+    status_t Open(std::string* error);
+    // Whether `window` exists now, with its size. False after a failed Open.
+    bool GetSize(uint64 window, int32* width, int32* height);
+    void Close();
+
+private:
+    struct Library;
+    Library* fLibrary = nullptr;
+    void* fDisplay = nullptr;
+};

@@ -1,0 +1,17 @@
+// One line of text for a resource's value, as `saverhost info` prints it: strings quoted and
+// escaped, version records field by field, flags in hex, a message's field count, an icon's size.
+#pragma once
+
+#include "info/ResourceContainer.h"
+
+#include <string>
+
+class ResourceFormatter {
+public:
+    // B_BAD_DATA (with `error` set) when a value of a known type is malformed: a version record
+    // or flags of the wrong size, a message that does not unflatten, an icon of the wrong size.
+    static status_t Describe(const ResourceEntry& entry, std::string* text, std::string* error);
+
+    // `text` in double quotes; quotes, backslashes and bytes outside printable ASCII escaped.
+    static std::string Quote(const std::string& text);
+};

@@ -1,0 +1,137 @@
+// saver_rescomp, the build tool that turns a resource source file into the container embedded in
+// an add-on: what each statement produces, and a clear FILE:LINE error for each kind of mistake.
+#include "ChildProcess.h"
+#include "TestDir.h"
+#include "app/BMessage.h"
+#include "info/AppVersionRecord.h"
+#include "info/ResourceContainer.h"
+#include "interface/ColorMap.h"
+#include "support/TypeCodes.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using Bytes = std::vector<uint8>;
+
+class ResourceCompilerTest : public testing::Test {
+protected:
+    ChildResult Compile(const std::string& source)
+    {
+        std::ofstream(fDir.File("test.resources"), std::ios::binary) << source;
+        return run_child(fDir.Path(), RESCOMP, { fDir.File("test.resources"), Output() });
+    }
+    std::string Output() const { return fDir.File("test.rsrc"); }
+    std::vector<ResourceEntry> Decoded()
+    {
+        std::ifstream in(Output(), std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<ResourceEntry> entries;
+        std::string error;
+        EXPECT_EQ(ResourceContainer::Decode(bytes.data(), bytes.size(), &entries, &error), B_OK)
+            << error;
+        return entries;
+    }
+
+    TestDir fDir;
+};
+
+TEST_F(ResourceCompilerTest, EachStatementProducesItsBytes)
+{
+    ChildResult result = Compile(R"(# every kind of statement
+string "S" 'MIMS' 7 "a\"b\\c\x41";
+message "M" 'MSGG' -2;   # a negative id
+uint32 "F" 'APPF' 1 0x12345678;
+version "V" 'APPV' 1 major 1 middle 2 minor 3 variety 4 internal 5
+    short "short" long "long\tone";
+palette "." transparent; palette "r" 35;
+palette "#" 0;
+icon "I" 'ICON' 101 3 2
+    ".r#"
+    "#r.";
+)");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<ResourceEntry> entries = Decoded();
+    ASSERT_EQ(entries.size(), 5u);
+
+    EXPECT_EQ(entries[0].name, "S");
+    EXPECT_EQ(entries[0].type, B_MIME_STRING_TYPE);
+    EXPECT_EQ(entries[0].id, 7);
+    EXPECT_EQ(entries[0].data, (Bytes { 'a', '"', 'b', '\\', 'c', 'A', 0 }));
+
+    EXPECT_EQ(entries[1].type, B_MESSAGE_TYPE);
+    EXPECT_EQ(entries[1].id, -2);
+    BMessage message;
+    ASSERT_EQ(message.Unflatten(
+                  reinterpret_cast<const char*>(entries[1].data.data()), entries[1].data.size()),
+        B_OK);
+    EXPECT_TRUE(message.IsEmpty());
+
+    EXPECT_EQ(entries[2].data, (Bytes { 0x78, 0x56, 0x34, 0x12 }));
+
+    version_info app, system;
+    ASSERT_EQ(AppVersionRecord::Decode(
+                  entries[3].data.data(), entries[3].data.size(), &app, &system, nullptr),
+        B_OK);
+    EXPECT_EQ(app.major, 1u);
+    EXPECT_EQ(app.middle, 2u);
+    EXPECT_EQ(app.minor, 3u);
+    EXPECT_EQ(app.variety, 4u);
+    EXPECT_EQ(app.internal, 5u);
+    EXPECT_EQ(app.short_info, "short");
+    EXPECT_EQ(app.long_info, "long\tone");
+    EXPECT_TRUE(system.IsZero());
+
+    EXPECT_EQ(entries[4].type, B_LARGE_ICON_TYPE);
+    EXPECT_EQ(entries[4].id, 101);
+    EXPECT_EQ(entries[4].data, (Bytes { B_TRANSPARENT_INDEX, 35, 0, 0, 35, B_TRANSPARENT_INDEX }));
+}
+
+TEST_F(ResourceCompilerTest, MistakesAreReportedWithTheirLine)
+{
+    const struct {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        { "string \"A\" 'MIMS' 1 \"x\"", ":1: expected ';' at the end of the file" },
+        { "\n\nbogus \"A\" 'MIMS' 1;", ":3: unknown statement \"bogus\"" },
+        { "string \"A\" 'MIM' 1 \"x\";", ":1: a type code is four characters" },
+        { "string \"A\" 1 \"x\";", ":1: expected a type code" },
+        { "string \"A\" 'MIMS' 1 \"x", ":1: unterminated string" },
+        { "\nstring \"A\" 'MIMS' 1 \"two\nlines\";", ":2: unterminated string" },
+        { "string \"A\" 'MIMS' 1 \"\\q\";", ":1: unknown escape \\q" },
+        { "string \"A\" 'MIMS' 1 \"a\\x00b\";", ":1: a string resource cannot hold a NUL" },
+        { "uint32 \"F\" 'APPF' 1 4294967296;", ":1: a value out of range" },
+        { "uint32 \"F\" 'APPF' 1 -1;", ":1: a value out of range" },
+        { "uint32 \"F\" 'APPF' 1 12ab;", ":1: bad number" },
+        { "uint32 \"F\" 'APPF' 99999999999 1;", ":1: an id out of range" },
+        { "palette \"ab\" 3;", ":1: a palette entry names one character" },
+        { "palette \"a\" 256;", ":1: a colour index out of range" },
+        { "palette \"a\" 1;\nicon \"I\" 'ICON' 1 2 2\n\"aa\"\n\"a\";", ":4: an icon row of 1" },
+        { "icon \"I\" 'ICON' 1 1 1 \"z\";", ":1: no palette entry for 'z'" },
+        { "palette \"a\" 1;\nicon \"I\" 'ICON' 1 2 2 \"aa\";", ":2: expected an icon row" },
+        { "version \"V\" 'APPV' 1 colour 3;", ":1: unknown version field \"colour\"" },
+        { "version \"V\" 'APPV' 1 short "
+          "\"0123456789012345678901234567890123456789012345678901234567890123\";",
+            ":1: a version string does not fit its field" },
+        { "string \"A\" 'MIMS' 1 \"x\";\nstring \"B\" 'MIMS' 1 \"y\";",
+            "two resources of type 'MIMS' and id 1" },
+        { "string \"0123456789012345678901234567890123456789012345678901234567890123\" 'MIMS' 1 "
+          "\"x\";",
+            "bad resource name" },
+        { "string \"A\" 'MIMS' 1 \"x\"; $", ":1: unexpected character '$'" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::remove(Output().c_str());
+        ChildResult result = Compile(c.source);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE(std::ifstream(Output()).good()) << "no output after a mistake";
+    }
+}
+
+} // namespace

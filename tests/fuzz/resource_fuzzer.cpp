@@ -1,0 +1,80 @@
+// Fuzzes the reading of an add-on's metadata as `saverhost info` does it: the ELF parser that
+// finds the ".saver_resources" section, the container decoder, and the decoding of each value
+// (strings, version records, flags, messages, icons). The input is tried both as a whole ELF file
+// and as a bare container. Decoded containers must survive a round trip through the encoder.
+#include "info/AppVersionRecord.h"
+#include "info/IconImage.h"
+#include "info/MemoryByteSource.h"
+#include "info/ResourceContainer.h"
+#include "info/ResourceFile.h"
+#include "info/ResourceFormatter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void describe_all(const std::vector<ResourceEntry>& entries)
+{
+    for (const ResourceEntry& entry : entries) {
+        std::string text, error;
+        if (ResourceFormatter::Describe(entry, &text, &error) == B_OK) {
+            for (char c : text)
+                check(c >= 0x20 && c < 0x7f); // nothing from the file reaches a terminal raw
+        } else {
+            check(!error.empty());
+        }
+        IconImage icon;
+        if (icon.SetTo(entry, nullptr) == B_OK)
+            check(icon.ToRgb().size() == size_t(icon.Width()) * size_t(icon.Height()));
+    }
+}
+
+void round_trip(const std::vector<ResourceEntry>& entries)
+{
+    std::vector<uint8> again;
+    check(ResourceContainer::Encode(entries, &again, nullptr) == B_OK);
+    std::vector<ResourceEntry> decoded;
+    check(ResourceContainer::Decode(again.data(), again.size(), &decoded, nullptr) == B_OK);
+    check(decoded.size() == entries.size());
+    for (size_t i = 0; i < entries.size(); i++) {
+        check(decoded[i].name == entries[i].name && decoded[i].type == entries[i].type
+            && decoded[i].id == entries[i].id && decoded[i].data == entries[i].data);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<ResourceEntry> entries;
+    std::string error;
+
+    MemoryByteSource source(data, size);
+    if (ResourceFile::Read(source, &entries, &error) == B_OK) {
+        describe_all(entries);
+        round_trip(entries);
+    } else {
+        check(entries.empty() && !error.empty());
+    }
+
+    entries.clear();
+    if (ResourceContainer::Decode(data, size, &entries, &error) == B_OK) {
+        describe_all(entries);
+        round_trip(entries);
+    } else {
+        check(entries.empty());
+    }
+
+    version_info app, system;
+    AppVersionRecord::Decode(data, size, &app, &system, nullptr);
+    return 0;
+}

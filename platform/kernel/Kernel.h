@@ -16,7 +16,7 @@
 //   stack and record are released.
 // - delete_sem wakes every waiter with B_BAD_SEM_ID, and every later acquire_sem on it fails.
 // - Thread names reach the OS (which keeps 15 characters); the listing keeps the whole name.
-// - Nothing here draws from the process-wide rand() generator: it belongs to the add-on.
+// - Nothing here draws from the process-wide pseudo-random generator: it belongs to the add-on.
 // - Priorities become nice values relative to the process's own: B_NORMAL_PRIORITY is the
 //   process's nice value, each step below it one step nicer (B_LOW_PRIORITY: +5); higher
 //   priorities are tried as lower nice values and stay normal when that is refused.

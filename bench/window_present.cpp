@@ -24,17 +24,16 @@ struct Canvas {
     ~Canvas() { window->Quit(); }
 };
 
-// Exactly what the renderer does for each pixel, column by column.
-void BM_PixelLockColourPointUnlock(benchmark::State& state)
-{
-    Canvas canvas(640, 480);
+// The renderer's order over a 640 x 480 view: down each column, columns left to right, with a new
+// colour every pixel.
+struct PixelWalk {
     int32 x = 0, y = 0;
     uint8 shade = 0;
-    for (auto _ : state) {
-        canvas.window->Lock();
-        canvas.view->SetHighColor(rgb_color { shade, uint8(shade / 2), 0, 0 });
-        canvas.view->StrokeLine(BPoint(x, y), BPoint(x, y), B_SOLID_HIGH);
-        canvas.window->Unlock();
+
+    rgb_color Colour() const { return rgb_color { shade, uint8(shade / 2), 0, 0 }; }
+    BPoint Point() const { return BPoint(x, y); }
+    void Next()
+    {
         shade++;
         if (++y == 480) {
             y = 0;
@@ -42,9 +41,28 @@ void BM_PixelLockColourPointUnlock(benchmark::State& state)
                 x = 0;
         }
     }
+};
+
+void report_per_pixel(benchmark::State& state)
+{
     state.SetItemsProcessed(state.iterations());
     state.counters["ns/pixel"] = benchmark::Counter(
         double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Exactly what the renderer does for each pixel, column by column.
+void BM_PixelLockColourPointUnlock(benchmark::State& state)
+{
+    Canvas canvas(640, 480);
+    PixelWalk walk;
+    for (auto _ : state) {
+        canvas.window->Lock();
+        canvas.view->SetHighColor(walk.Colour());
+        canvas.view->StrokeLine(walk.Point(), walk.Point(), B_SOLID_HIGH);
+        canvas.window->Unlock();
+        walk.Next();
+    }
+    report_per_pixel(state);
 }
 BENCHMARK(BM_PixelLockColourPointUnlock);
 
@@ -53,21 +71,13 @@ void BM_PixelColourPoint(benchmark::State& state)
 {
     Canvas canvas(640, 480);
     AutoLocker<BWindow> lock(canvas.window);
-    int32 x = 0, y = 0;
-    uint8 shade = 0;
+    PixelWalk walk;
     for (auto _ : state) {
-        canvas.view->SetHighColor(rgb_color { shade, uint8(shade / 2), 0, 0 });
-        canvas.view->StrokeLine(BPoint(x, y), BPoint(x, y), B_SOLID_HIGH);
-        shade++;
-        if (++y == 480) {
-            y = 0;
-            if (++x == 640)
-                x = 0;
-        }
+        canvas.view->SetHighColor(walk.Colour());
+        canvas.view->StrokeLine(walk.Point(), walk.Point(), B_SOLID_HIGH);
+        walk.Next();
     }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["ns/pixel"] = benchmark::Counter(
-        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    report_per_pixel(state);
 }
 BENCHMARK(BM_PixelColourPoint);
 

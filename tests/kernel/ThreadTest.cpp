@@ -17,6 +17,29 @@ int own_nice()
     return getpriority(PRIO_PROCESS, id_t(gettid()));
 }
 
+// A low-priority thread starts a normal one; returns the normal one's nice value, and puts the low
+// one's in *lowNice when asked.
+int nice_of_a_normal_thread_of_a_low_one(int* lowNice)
+{
+    std::atomic<int> low = -100;
+    thread_id thread = spawn_test_thread(
+        "low",
+        [&] {
+            low = own_nice();
+            thread_id normal = spawn_test_thread(
+                "normal", [] { return int32(own_nice()); }, B_NORMAL_PRIORITY, false);
+            status_t nice = -100;
+            wait_for_thread(normal, &nice);
+            return nice;
+        },
+        B_LOW_PRIORITY, false);
+    status_t nice = -100;
+    wait_for_thread(thread, &nice);
+    if (lowNice != nullptr)
+        *lowNice = low;
+    return nice;
+}
+
 class Threads : public KernelTest { };
 
 TEST_F(Threads, IdsCountUpAndAreNeverReused)
@@ -236,19 +259,7 @@ TEST_F(Threads, ANormalThreadSpawnedByALowOneRunsAtNormalPriority)
                         "warm-up", [] { return int32(0); }, B_NORMAL_PRIORITY, false),
         nullptr);
     int osThreads = count_os_threads();
-    thread_id low = spawn_test_thread(
-        "low",
-        [] {
-            thread_id normal = spawn_test_thread(
-                "normal", [] { return int32(own_nice()); }, B_NORMAL_PRIORITY, false);
-            status_t nice = -100;
-            wait_for_thread(normal, &nice);
-            return nice;
-        },
-        B_LOW_PRIORITY, false);
-    status_t nice = -100;
-    wait_for_thread(low, &nice);
-    EXPECT_EQ(nice, base);
+    EXPECT_EQ(nice_of_a_normal_thread_of_a_low_one(nullptr), base);
     // Whatever helped is gone with the threads: a stopped saver leaves no thread behind.
     EXPECT_TRUE(eventually([&] { return count_os_threads() <= osThreads; }));
 }
@@ -263,20 +274,8 @@ TEST_F(Threads, WithoutPrivilegeANormalThreadOfALowOneStillRunsAtNormalPriority)
             int base = own_nice();
             if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0)
                 _exit(2);
-            std::atomic<int> lowNice = -100;
-            thread_id low = spawn_test_thread(
-                "low",
-                [&] {
-                    lowNice = own_nice();
-                    thread_id normal = spawn_test_thread(
-                        "normal", [] { return int32(own_nice()); }, B_NORMAL_PRIORITY, false);
-                    status_t nice = -100;
-                    wait_for_thread(normal, &nice);
-                    return nice;
-                },
-                B_LOW_PRIORITY, false);
-            status_t nice = -100;
-            wait_for_thread(low, &nice);
+            int lowNice = -100;
+            int nice = nice_of_a_normal_thread_of_a_low_one(&lowNice);
             _exit(lowNice == base + 5 && nice == base ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");

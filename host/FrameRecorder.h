@@ -24,7 +24,6 @@ public:
     // nothing more and returns that error every time (`error` is set the first time only).
     status_t Record(const Framebuffer& pixels, Clock::time_point now, std::string* error);
 
-    uint64 FramesWritten() const { return fFrames; }
     static std::string FrameName(uint64 index);
 
 private:

@@ -24,7 +24,6 @@ public:
 
     int32 Width() const { return fSide; }
     int32 Height() const { return fSide; }
-    const std::vector<uint8>& Indices() const { return fIndices; }
     int32 CountTransparent() const;
     // Opaque colours, the transparent index shown as the chequer.
     std::vector<rgb_color> ToRgb() const;

@@ -77,9 +77,6 @@ protected:
     // `target` has left the looper by then. Not counted as a delivered message.
     status_t PostTask(BHandler* target, std::function<void(BHandler*)> task);
 
-    // The lock itself, for the platform's fast paths.
-    RecursiveLock& LooperLock() { return fLock; }
-
 private:
     static int32 LoopEntry(void* looper);
     void Loop();

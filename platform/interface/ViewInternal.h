@@ -17,7 +17,6 @@ struct BView::Internal {
 
     // The invisible view that holds a window's top views.
     static BView* MakeRoot(BWindow* window, BRect bounds);
-    static bool IsRoot(const BView* view) { return view->fState->isRoot; }
 
     // Makes every view recompute its drawing cache before it next draws. Locked.
     static void Bump(BWindow* window) { window->fState->generation++; }

@@ -14,8 +14,6 @@ public:
         : fEnabled(enabled)
     { }
 
-    bool Enabled() const { return fEnabled; }
-
     // Each returns whether the run should end now.
     bool KeyPressed() const { return fEnabled; }
     bool ButtonPressed() const { return fEnabled; }

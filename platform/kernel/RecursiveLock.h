@@ -8,12 +8,17 @@
 // Lock() is a kill point: a killed thread that holds no lock of the platform's ends there, and a
 // killed waiter leaves the queue cleanly before it ends. Lock() returns false, locking nothing,
 // once Close() has been called (the window is going away).
+//
+// Unlock() by a thread that does not hold the lock is the caller's mistake: debug builds stop on
+// an assertion; release builds ignore the call, leaving owner, depth and waiters as they were (and
+// it is no kill point).
 #pragma once
 
 #include "kernel/ThreadSelf.h"
 #include "support/Types.h"
 
 #include <atomic>
+#include <cassert>
 
 class RecursiveLock {
 public:
@@ -84,8 +89,10 @@ inline bool RecursiveLock::Lock()
 inline void RecursiveLock::Unlock()
 {
     ThreadSelf& self = tlSelf;
-    if (fOwner.load(std::memory_order_relaxed) != &self) [[unlikely]]
+    if (fOwner.load(std::memory_order_relaxed) != &self) [[unlikely]] {
+        assert(!"RecursiveLock::Unlock by a thread that does not hold the lock");
         return;
+    }
     self.heldLocks--;
     if (--fDepth > 0)
         return;

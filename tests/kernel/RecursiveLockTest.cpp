@@ -18,6 +18,17 @@ protected:
     RecursiveLock lock;
 };
 
+// Unlock() by a thread that does not hold the lock: release builds ignore it, as the tests check;
+// debug builds assert, so there the call is left out.
+void unlock_not_held(RecursiveLock& lock)
+{
+#ifdef NDEBUG
+    lock.Unlock();
+#else
+    (void)lock;
+#endif
+}
+
 TEST_F(WindowLock, IsRecursiveAndUnlockReleasesOneLevel)
 {
     EXPECT_FALSE(lock.IsLockedByCurrentThread());
@@ -32,7 +43,7 @@ TEST_F(WindowLock, IsRecursiveAndUnlockReleasesOneLevel)
     thread_id other = spawn_test_thread("other", [&] {
         EXPECT_FALSE(lock.IsLockedByCurrentThread());
         EXPECT_EQ(lock.CountLocks(), 0);
-        lock.Unlock(); // not its lock: does nothing
+        unlock_not_held(lock);
         got = lock.Lock();
         EXPECT_EQ(lock.CountLocks(), 1);
         lock.Unlock();
@@ -256,7 +267,7 @@ TEST_F(WindowLock, OwnershipWorksForThreadsThePlatformDidNotStart)
     });
     ASSERT_TRUE(eventually([&] { return stage == 1; }));
     EXPECT_FALSE(lock.IsLockedByCurrentThread());
-    lock.Unlock(); // not ours
+    unlock_not_held(lock);
     stage = 2;
     ASSERT_TRUE(lock.Lock());
     EXPECT_EQ(lock.CountLocks(), 1);

@@ -1,86 +1,29 @@
 #include "app/BMessage.h"
 
-#include "app/FlatReader.h"
+#include "app/FlatFormat.h"
 #include "app/FlatWriter.h"
+#include "app/MessageData.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-// The flattened form
-// ==================
-//
-// Every integer is little-endian and written byte by byte, whatever the host's order. Floats and
-// doubles are their IEEE-754 bit patterns written as 32- and 64-bit integers.
-//
-// Message (header 20 bytes, then the fields):
-//   0   4  magic, the bytes 'S' 'V' 'M' 'F'
-//   4   4  format version, 1
-//   8   4  total length in bytes, these 20 included (20 ... INT32_MAX)
-//   12  4  what
-//   16  4  number of fields
-//   20     the fields, in insertion order, back to back
-//
-// Field:
-//   1  name length N (1 ... 255)
-//   N  name, no NUL in it and none after it
-//   4  type code
-//   4  number of values (1 ... INT32_MAX)
-//   4  D, the number of bytes of values that follow
-//   D  the values:
-//      int32, float: 4 bytes each; int64, double: 8 bytes each; bool: 1 byte, 0 or 1 (all back
-//      to back, so D is exactly count * size);
-//      string: a 4-byte length L, then L bytes ending in the string's NUL, the only NUL in them;
-//      message: a 4-byte length L, then a nested flattened message whose own total length is L;
-//      any other type code (raw data): a 4-byte length L, then L bytes.
-//
-// A reader checks the magic and the version before it reads anything else, then the total
-// length, and never reads past that length. Every count and length is checked against the bytes
-// that remain before anything is reserved for it (a field takes at least 14 bytes, a value of
-// variable length at least 4), the values must fill their D bytes exactly and the fields the
-// total length exactly, names must be unique, and nesting is bounded by kMaxNestingDepth. A
-// buffer that breaks any of these rules is rejected whole, so the form is canonical: a message
-// that unflattens flattens again to the same bytes.
+// The typed accessors on the message's storage (MessageData.h); the flattened form is in
+// FlatFormat.cpp.
 
 namespace {
 
-constexpr char kMagic[4] = { 'S', 'V', 'M', 'F' };
-constexpr uint32 kVersion = 1;
-constexpr size_t kHeaderSize = 20;
-// Magic, version and total length: what a reader checks before the rest of the header.
-constexpr size_t kPreambleSize = 12;
-// What a field takes at the least: a one-byte name, its length, type, count and data size.
-constexpr size_t kMinFieldSize = 1 + 1 + 4 + 4 + 4;
-constexpr size_t kValueLengthSize = 4;
-constexpr uint64 kMaxFlattenedSize = INT32_MAX;
-
-// Bytes of one value of a fixed-size type; 0 for types whose values vary in length.
-size_t fixed_size(type_code type)
-{
-    switch (type) {
-    case B_BOOL_TYPE:
-        return 1;
-    case B_INT32_TYPE:
-    case B_FLOAT_TYPE:
-        return 4;
-    case B_INT64_TYPE:
-    case B_DOUBLE_TYPE:
-        return 8;
-    default:
-        return 0;
-    }
-}
+using Field = MessageData::Field;
 
 // Types with their own Add/Find/Replace calls; AddData takes every other code but the wildcard.
 bool is_raw_type(type_code type)
 {
-    return fixed_size(type) == 0 && type != B_STRING_TYPE && type != B_MESSAGE_TYPE
+    return MessageData::FixedSize(type) == 0 && type != B_STRING_TYPE && type != B_MESSAGE_TYPE
         && type != B_ANY_TYPE;
 }
 
@@ -89,12 +32,6 @@ bool valid_name(const char* name)
     if (name == nullptr || name[0] == '\0')
         return false;
     return std::strlen(name) <= size_t(BMessage::kMaxNameLength);
-}
-
-bool valid_name(std::string_view name)
-{
-    return !name.empty() && name.size() <= size_t(BMessage::kMaxNameLength)
-        && name.find('\0') == std::string_view::npos;
 }
 
 // Runs a change to a message, answering an allocation failure with a status.
@@ -109,409 +46,134 @@ template <typename Change> status_t guarded(Change change)
     }
 }
 
-} // namespace
-
-struct BMessage::Data {
-    struct Field {
-        std::string name;
-        type_code type = 0;
-        // Fixed-size types: the values back to back, in the host's representation.
-        std::string fixed;
-        // Strings (without their NUL) and raw data, one entry a value.
-        std::vector<std::string> blobs;
-        std::vector<BMessage> messages;
-
-        int32 Count() const
-        {
-            if (size_t size = fixed_size(type))
-                return int32(fixed.size() / size);
-            if (type == B_MESSAGE_TYPE)
-                return int32(messages.size());
-            return int32(blobs.size());
-        }
-
-        bool operator==(const Field& other) const = default;
-    };
-
-    std::vector<Field> fields;
-    // Field position by name.
-    std::map<std::string, size_t, std::less<>> index;
-
-    static Data& Of(std::unique_ptr<Data>& data)
-    {
-        if (!data)
-            data = std::make_unique<Data>();
-        return *data;
-    }
-
-    const Field* Find(std::string_view name) const
-    {
-        auto found = index.find(name);
-        return found == index.end() ? nullptr : &fields[found->second];
-    }
-
-    Field* Find(std::string_view name)
-    {
-        auto found = index.find(name);
-        return found == index.end() ? nullptr : &fields[found->second];
-    }
-
-    Field& Append(std::string_view name, type_code type)
-    {
-        Field& field = fields.emplace_back();
-        field.name = name;
-        field.type = type;
-        try {
-            index.emplace(field.name, fields.size() - 1);
-        } catch (...) {
-            fields.pop_back();
-            throw;
-        }
-        return field;
-    }
-
-    // Hands `push` the field that a new value of `type` named `name` goes into, made when
-    // missing; a field made here is taken away again when `push` throws, so none is left empty.
-    template <typename Push>
-    static status_t AddValue(
-        std::unique_ptr<Data>& data, const char* name, type_code type, Push push)
-    {
-        if (!valid_name(name))
-            return B_BAD_VALUE;
-        Data& self = Of(data);
-        if (Field* existing = self.Find(name)) {
-            if (existing->type != type)
-                return B_BAD_TYPE;
-            if (existing->Count() == INT32_MAX)
-                return B_NO_MEMORY;
-            push(*existing);
-            return B_OK;
-        }
-        Field& field = self.Append(name, type);
-        try {
-            push(field);
-        } catch (...) {
-            self.index.erase(field.name);
-            self.fields.pop_back();
-            throw;
-        }
-        return B_OK;
-    }
-
-    // The field that holds value `index` of `type` named `name`; B_ANY_TYPE matches any type.
-    static status_t Locate(
-        const Data* data, const char* name, type_code type, int32 index, const Field** field)
-    {
-        if (name == nullptr)
-            return B_BAD_VALUE;
-        const Field* found = data ? data->Find(name) : nullptr;
-        if (found == nullptr)
-            return B_NAME_NOT_FOUND;
-        if (type != B_ANY_TYPE && found->type != type)
+// Hands `push` the field that a new value of `type` named `name` goes into, made when missing; a
+// field made here is taken away again when `push` throws, so none is left empty.
+template <typename Push>
+status_t add_value(std::unique_ptr<MessageData>& data, const char* name, type_code type, Push push)
+{
+    if (!valid_name(name))
+        return B_BAD_VALUE;
+    MessageData& self = MessageData::Of(data);
+    if (Field* existing = self.Find(name)) {
+        if (existing->type != type)
             return B_BAD_TYPE;
-        if (index < 0 || index >= found->Count())
-            return B_BAD_INDEX;
-        *field = found;
+        if (existing->Count() == INT32_MAX)
+            return B_NO_MEMORY;
+        push(*existing);
         return B_OK;
     }
-
-    static status_t Locate(
-        std::unique_ptr<Data>& data, const char* name, type_code type, int32 index, Field** field)
-    {
-        const Field* found;
-        status_t status = Locate(data.get(), name, type, index, &found);
-        if (status == B_OK)
-            *field = const_cast<Field*>(found);
-        return status;
+    Field& field = self.Append(name, type);
+    try {
+        push(field);
+    } catch (...) {
+        self.index.erase(field.name);
+        self.fields.pop_back();
+        throw;
     }
+    return B_OK;
+}
 
-    template <typename T>
-    static status_t AddFixed(std::unique_ptr<Data>& data, const char* name, type_code type, T value)
-    {
-        return guarded([&] {
-            return AddValue(data, name, type, [&](Field& field) {
-                field.fixed.append(reinterpret_cast<const char*>(&value), sizeof(value));
-            });
+// The field that holds value `index` of `type` named `name`; B_ANY_TYPE matches any type.
+status_t locate(
+    const MessageData* data, const char* name, type_code type, int32 index, const Field** field)
+{
+    if (name == nullptr)
+        return B_BAD_VALUE;
+    const Field* found = data ? data->Find(name) : nullptr;
+    if (found == nullptr)
+        return B_NAME_NOT_FOUND;
+    if (type != B_ANY_TYPE && found->type != type)
+        return B_BAD_TYPE;
+    if (index < 0 || index >= found->Count())
+        return B_BAD_INDEX;
+    *field = found;
+    return B_OK;
+}
+
+status_t locate(std::unique_ptr<MessageData>& data, const char* name, type_code type, int32 index,
+    Field** field)
+{
+    const Field* found;
+    status_t status = locate(data.get(), name, type, index, &found);
+    if (status == B_OK)
+        *field = const_cast<Field*>(found);
+    return status;
+}
+
+template <typename T>
+status_t add_fixed(std::unique_ptr<MessageData>& data, const char* name, type_code type, T value)
+{
+    return guarded([&] {
+        return add_value(data, name, type, [&](Field& field) {
+            field.fixed.append(reinterpret_cast<const char*>(&value), sizeof(value));
         });
-    }
+    });
+}
 
-    template <typename T>
-    static status_t FindFixed(
-        const Data* data, const char* name, type_code type, int32 index, T* value)
-    {
-        if (value == nullptr)
-            return B_BAD_VALUE;
-        const Field* field;
-        status_t status = Locate(data, name, type, index, &field);
-        if (status == B_OK)
-            std::memcpy(value, field->fixed.data() + size_t(index) * sizeof(T), sizeof(T));
-        return status;
-    }
+template <typename T>
+status_t find_fixed(
+    const MessageData* data, const char* name, type_code type, int32 index, T* value)
+{
+    if (value == nullptr)
+        return B_BAD_VALUE;
+    const Field* field;
+    status_t status = locate(data, name, type, index, &field);
+    if (status == B_OK)
+        std::memcpy(value, field->fixed.data() + size_t(index) * sizeof(T), sizeof(T));
+    return status;
+}
 
-    template <typename T>
-    static status_t ReplaceFixed(
-        std::unique_ptr<Data>& data, const char* name, type_code type, int32 index, T value)
-    {
+template <typename T>
+status_t replace_fixed(
+    std::unique_ptr<MessageData>& data, const char* name, type_code type, int32 index, T value)
+{
+    Field* field;
+    status_t status = locate(data, name, type, index, &field);
+    if (status == B_OK)
+        std::memcpy(field->fixed.data() + size_t(index) * sizeof(T), &value, sizeof(T));
+    return status;
+}
+
+status_t add_blob(std::unique_ptr<MessageData>& data, const char* name, type_code type,
+    const void* bytes, size_t size)
+{
+    return guarded([&] {
+        // Copied first: the bytes may be one of this message's own values.
+        std::string value
+            = size ? std::string(static_cast<const char*>(bytes), size) : std::string();
+        return add_value(
+            data, name, type, [&](Field& field) { field.blobs.push_back(std::move(value)); });
+    });
+}
+
+status_t replace_blob(std::unique_ptr<MessageData>& data, const char* name, type_code type,
+    int32 index, const void* bytes, size_t size)
+{
+    return guarded([&] {
         Field* field;
-        status_t status = Locate(data, name, type, index, &field);
-        if (status == B_OK)
-            std::memcpy(field->fixed.data() + size_t(index) * sizeof(T), &value, sizeof(T));
+        status_t status = locate(data, name, type, index, &field);
+        if (status == B_OK && size == 0)
+            field->blobs[size_t(index)].clear();
+        else if (status == B_OK)
+            field->blobs[size_t(index)].assign(static_cast<const char*>(bytes), size);
         return status;
-    }
+    });
+}
 
-    static status_t AddBlob(std::unique_ptr<Data>& data, const char* name, type_code type,
-        const void* bytes, size_t size)
-    {
-        return guarded([&] {
-            // Copied first: the bytes may be one of this message's own values.
-            std::string value
-                = size ? std::string(static_cast<const char*>(bytes), size) : std::string();
-            return AddValue(
-                data, name, type, [&](Field& field) { field.blobs.push_back(std::move(value)); });
-        });
-    }
-
-    static status_t ReplaceBlob(std::unique_ptr<Data>& data, const char* name, type_code type,
-        int32 index, const void* bytes, size_t size)
-    {
-        return guarded([&] {
-            Field* field;
-            status_t status = Locate(data, name, type, index, &field);
-            if (status == B_OK && size == 0)
-                field->blobs[size_t(index)].clear();
-            else if (status == B_OK)
-                field->blobs[size_t(index)].assign(static_cast<const char*>(bytes), size);
-            return status;
-        });
-    }
-
-    // 0 for a message without nested messages, one more than its deepest nested one otherwise.
-    static int32 Depth(const BMessage& message)
-    {
-        int32 depth = 0;
-        if (message.fData) {
-            for (const Field& field : message.fData->fields) {
-                for (const BMessage& nested : field.messages)
-                    depth = std::max(depth, Depth(nested) + 1);
-            }
-        }
-        return depth;
-    }
-
-    static uint64 FlattenedSize(const BMessage& message)
-    {
-        uint64 size = kHeaderSize;
-        if (!message.fData)
-            return size;
-        for (const Field& field : message.fData->fields) {
-            size += 1 + field.name.size() + 12 + field.fixed.size();
-            for (const std::string& blob : field.blobs)
-                size += kValueLengthSize + blob.size() + (field.type == B_STRING_TYPE ? 1 : 0);
+// 0 for a message without nested messages, one more than its deepest nested one otherwise.
+int32 nesting_depth(const BMessage& message)
+{
+    int32 depth = 0;
+    if (const MessageData* data = MessageData::Of(message)) {
+        for (const Field& field : data->fields) {
             for (const BMessage& nested : field.messages)
-                size += kValueLengthSize + FlattenedSize(nested);
+                depth = std::max(depth, nesting_depth(nested) + 1);
         }
-        return size;
     }
+    return depth;
+}
 
-    static void Write(const BMessage& message, FlatWriter& writer)
-    {
-        const size_t start = writer.Position();
-        writer.WriteBytes(kMagic, sizeof(kMagic));
-        writer.WriteUInt32(kVersion);
-        const size_t lengthAt = writer.Position();
-        writer.WriteUInt32(0);
-        writer.WriteUInt32(message.what);
-        const Data* self = message.fData.get();
-        writer.WriteUInt32(self ? uint32(self->fields.size()) : 0);
-        if (self) {
-            for (const Field& field : self->fields)
-                WriteField(field, writer);
-        }
-        writer.PatchUInt32(lengthAt, uint32(writer.Position() - start));
-    }
-
-    static void WriteField(const Field& field, FlatWriter& writer)
-    {
-        writer.WriteUInt8(uint8(field.name.size()));
-        writer.WriteBytes(field.name.data(), field.name.size());
-        writer.WriteUInt32(field.type);
-        writer.WriteUInt32(uint32(field.Count()));
-        const size_t sizeAt = writer.Position();
-        writer.WriteUInt32(0);
-        const size_t start = writer.Position();
-
-        const size_t size = fixed_size(field.type);
-        for (size_t offset = 0; offset < field.fixed.size(); offset += size) {
-            const char* value = field.fixed.data() + offset;
-            if (size == 1) {
-                writer.WriteUInt8(uint8(*value));
-            } else if (size == 4) {
-                uint32 bits;
-                std::memcpy(&bits, value, 4);
-                writer.WriteUInt32(bits);
-            } else {
-                uint64 bits;
-                std::memcpy(&bits, value, 8);
-                writer.WriteUInt64(bits);
-            }
-        }
-        for (const std::string& blob : field.blobs) {
-            const bool string = field.type == B_STRING_TYPE;
-            writer.WriteUInt32(uint32(blob.size() + (string ? 1 : 0)));
-            writer.WriteBytes(blob.data(), blob.size());
-            if (string)
-                writer.WriteUInt8(0);
-        }
-        for (const BMessage& nested : field.messages) {
-            const size_t lengthAt = writer.Position();
-            writer.WriteUInt32(0);
-            const size_t nestedStart = writer.Position();
-            Write(nested, writer);
-            writer.PatchUInt32(lengthAt, uint32(writer.Position() - nestedStart));
-        }
-        writer.PatchUInt32(sizeAt, uint32(writer.Position() - start));
-    }
-
-    // Checks the magic, then the version, then reads the total length, one step at a time so
-    // that a buffer known only by its pointer is not read past the first byte that gives it away.
-    // `limit` is what the caller knows the buffer to hold (SIZE_MAX when it knows nothing).
-    static status_t ReadHeader(const char* buffer, size_t limit, uint32* length)
-    {
-        for (size_t i = 0; i < sizeof(kMagic); i++) {
-            if (i >= limit || buffer[i] != kMagic[i])
-                return B_BAD_DATA;
-        }
-        FlatReader reader(buffer + sizeof(kMagic),
-            std::min(limit - sizeof(kMagic), kPreambleSize - sizeof(kMagic)));
-        uint32 version;
-        if (!reader.ReadUInt32(&version) || version != kVersion)
-            return B_BAD_DATA;
-        if (!reader.ReadUInt32(length))
-            return B_BAD_DATA;
-        if (*length < kHeaderSize || *length > kMaxFlattenedSize || *length > limit)
-            return B_BAD_DATA;
-        return B_OK;
-    }
-
-    // Reads a whole message from `buffer`, whose header's length must be within `limit` (and
-    // equal to it when `exact`), into `message`, which is changed only on success.
-    static status_t Read(
-        const char* buffer, size_t limit, bool exact, int32 depth, BMessage* message)
-    {
-        uint32 length;
-        status_t status = ReadHeader(buffer, limit, &length);
-        if (status != B_OK)
-            return status;
-        if (exact && length != limit)
-            return B_BAD_DATA;
-
-        FlatReader reader(buffer + kPreambleSize, length - kPreambleSize);
-        uint32 what, fieldCount;
-        if (!reader.ReadUInt32(&what) || !reader.ReadUInt32(&fieldCount))
-            return B_BAD_DATA;
-        if (fieldCount > reader.Remaining() / kMinFieldSize)
-            return B_BAD_DATA;
-
-        std::unique_ptr<Data> data;
-        if (fieldCount > 0) {
-            data = std::make_unique<Data>();
-            data->fields.reserve(fieldCount);
-            for (uint32 i = 0; i < fieldCount; i++) {
-                status = data->ReadField(reader, depth);
-                if (status != B_OK)
-                    return status;
-            }
-        }
-        if (!reader.AtEnd())
-            return B_BAD_DATA;
-        message->what = what;
-        message->fData = std::move(data);
-        return B_OK;
-    }
-
-    status_t ReadField(FlatReader& reader, int32 depth)
-    {
-        uint8 nameLength;
-        const char* nameBytes;
-        if (!reader.ReadUInt8(&nameLength) || !reader.ReadBytes(nameLength, &nameBytes))
-            return B_BAD_DATA;
-        const std::string_view name(nameBytes, nameLength);
-        if (!valid_name(name) || Find(name) != nullptr)
-            return B_BAD_DATA;
-
-        uint32 type, count, dataSize;
-        FlatReader values;
-        if (!reader.ReadUInt32(&type) || !reader.ReadUInt32(&count) || !reader.ReadUInt32(&dataSize)
-            || !reader.ReadPart(dataSize, &values))
-            return B_BAD_DATA;
-        if (count == 0 || count > uint32(INT32_MAX) || type == B_ANY_TYPE)
-            return B_BAD_DATA;
-
-        // Every bound below is against `values`, which already lies within the buffer.
-        Field field;
-        field.name = name;
-        field.type = type;
-        if (const size_t size = fixed_size(type)) {
-            if (uint64(count) * size != dataSize)
-                return B_BAD_DATA;
-            field.fixed.resize(dataSize);
-            char* out = field.fixed.data();
-            for (uint32 i = 0; i < count; i++, out += size) {
-                if (size == 1) {
-                    uint8 value;
-                    values.ReadUInt8(&value);
-                    if (value > 1)
-                        return B_BAD_DATA;
-                    *out = char(value);
-                } else if (size == 4) {
-                    uint32 bits;
-                    values.ReadUInt32(&bits);
-                    std::memcpy(out, &bits, 4);
-                } else {
-                    uint64 bits;
-                    values.ReadUInt64(&bits);
-                    std::memcpy(out, &bits, 8);
-                }
-            }
-        } else {
-            if (count > values.Remaining() / kValueLengthSize)
-                return B_BAD_DATA;
-            if (type == B_MESSAGE_TYPE) {
-                if (depth + 1 > kMaxNestingDepth)
-                    return B_BAD_DATA;
-                field.messages.reserve(count);
-            } else {
-                field.blobs.reserve(count);
-            }
-            for (uint32 i = 0; i < count; i++) {
-                uint32 length;
-                const char* bytes;
-                if (!values.ReadUInt32(&length) || !values.ReadBytes(length, &bytes))
-                    return B_BAD_DATA;
-                if (type == B_MESSAGE_TYPE) {
-                    BMessage nested;
-                    status_t status = Read(bytes, length, true, depth + 1, &nested);
-                    if (status != B_OK)
-                        return status;
-                    field.messages.push_back(std::move(nested));
-                } else if (type == B_STRING_TYPE) {
-                    if (length == 0 || bytes[length - 1] != '\0'
-                        || std::memchr(bytes, '\0', length - 1) != nullptr)
-                        return B_BAD_DATA;
-                    field.blobs.emplace_back(bytes, length - 1);
-                } else {
-                    field.blobs.emplace_back(bytes, length);
-                }
-            }
-        }
-        if (!values.AtEnd())
-            return B_BAD_DATA;
-
-        fields.push_back(std::move(field));
-        index.emplace(fields.back().name, fields.size() - 1);
-        return B_OK;
-    }
-};
+} // namespace
 
 BMessage::BMessage()
     : what(0)
@@ -523,7 +185,7 @@ BMessage::BMessage(uint32 what_)
 
 BMessage::BMessage(const BMessage& other)
     : what(other.what)
-    , fData(other.fData ? std::make_unique<Data>(*other.fData) : nullptr)
+    , fData(other.fData ? std::make_unique<MessageData>(*other.fData) : nullptr)
 { }
 
 BMessage::BMessage(BMessage&& other) noexcept
@@ -558,43 +220,43 @@ status_t BMessage::AddString(const char* name, const char* string)
 {
     if (string == nullptr)
         return B_BAD_VALUE;
-    return Data::AddBlob(fData, name, B_STRING_TYPE, string, std::strlen(string));
+    return add_blob(fData, name, B_STRING_TYPE, string, std::strlen(string));
 }
 
 status_t BMessage::AddInt32(const char* name, int32 value)
 {
-    return Data::AddFixed(fData, name, B_INT32_TYPE, value);
+    return add_fixed(fData, name, B_INT32_TYPE, value);
 }
 
 status_t BMessage::AddInt64(const char* name, int64 value)
 {
-    return Data::AddFixed(fData, name, B_INT64_TYPE, value);
+    return add_fixed(fData, name, B_INT64_TYPE, value);
 }
 
 status_t BMessage::AddBool(const char* name, bool value)
 {
-    return Data::AddFixed(fData, name, B_BOOL_TYPE, uint8(value ? 1 : 0));
+    return add_fixed(fData, name, B_BOOL_TYPE, uint8(value ? 1 : 0));
 }
 
 status_t BMessage::AddFloat(const char* name, float value)
 {
-    return Data::AddFixed(fData, name, B_FLOAT_TYPE, value);
+    return add_fixed(fData, name, B_FLOAT_TYPE, value);
 }
 
 status_t BMessage::AddDouble(const char* name, double value)
 {
-    return Data::AddFixed(fData, name, B_DOUBLE_TYPE, value);
+    return add_fixed(fData, name, B_DOUBLE_TYPE, value);
 }
 
 status_t BMessage::AddMessage(const char* name, const BMessage* message)
 {
-    if (message == nullptr || Data::Depth(*message) + 1 > kMaxNestingDepth)
+    if (message == nullptr || nesting_depth(*message) + 1 > kMaxNestingDepth)
         return B_BAD_VALUE;
     return guarded([&] {
         // Copied first: the message may be this one.
         BMessage copy(*message);
-        return Data::AddValue(fData, name, B_MESSAGE_TYPE,
-            [&](Data::Field& field) { field.messages.push_back(std::move(copy)); });
+        return add_value(fData, name, B_MESSAGE_TYPE,
+            [&](Field& field) { field.messages.push_back(std::move(copy)); });
     });
 }
 
@@ -602,17 +264,18 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 {
     if (!is_raw_type(type))
         return B_BAD_TYPE;
-    if (numBytes < 0 || uint64(numBytes) > kMaxFlattenedSize || (data == nullptr && numBytes > 0))
+    if (numBytes < 0 || uint64(numBytes) > FlatFormat::kMaxSize
+        || (data == nullptr && numBytes > 0))
         return B_BAD_VALUE;
-    return Data::AddBlob(fData, name, type, data, size_t(numBytes));
+    return add_blob(fData, name, type, data, size_t(numBytes));
 }
 
 status_t BMessage::FindString(const char* name, int32 index, const char** string) const
 {
     if (string == nullptr)
         return B_BAD_VALUE;
-    const Data::Field* field;
-    status_t status = Data::Locate(fData.get(), name, B_STRING_TYPE, index, &field);
+    const Field* field;
+    status_t status = locate(fData.get(), name, B_STRING_TYPE, index, &field);
     if (status == B_OK)
         *string = field->blobs[size_t(index)].c_str();
     return status;
@@ -625,7 +288,7 @@ status_t BMessage::FindString(const char* name, const char** string) const
 
 status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
 {
-    return Data::FindFixed(fData.get(), name, B_INT32_TYPE, index, value);
+    return find_fixed(fData.get(), name, B_INT32_TYPE, index, value);
 }
 
 status_t BMessage::FindInt32(const char* name, int32* value) const
@@ -635,7 +298,7 @@ status_t BMessage::FindInt32(const char* name, int32* value) const
 
 status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const
 {
-    return Data::FindFixed(fData.get(), name, B_INT64_TYPE, index, value);
+    return find_fixed(fData.get(), name, B_INT64_TYPE, index, value);
 }
 
 status_t BMessage::FindInt64(const char* name, int64* value) const
@@ -648,7 +311,7 @@ status_t BMessage::FindBool(const char* name, int32 index, bool* value) const
     if (value == nullptr)
         return B_BAD_VALUE;
     uint8 byte;
-    status_t status = Data::FindFixed(fData.get(), name, B_BOOL_TYPE, index, &byte);
+    status_t status = find_fixed(fData.get(), name, B_BOOL_TYPE, index, &byte);
     if (status == B_OK)
         *value = byte != 0;
     return status;
@@ -661,7 +324,7 @@ status_t BMessage::FindBool(const char* name, bool* value) const
 
 status_t BMessage::FindFloat(const char* name, int32 index, float* value) const
 {
-    return Data::FindFixed(fData.get(), name, B_FLOAT_TYPE, index, value);
+    return find_fixed(fData.get(), name, B_FLOAT_TYPE, index, value);
 }
 
 status_t BMessage::FindFloat(const char* name, float* value) const
@@ -671,7 +334,7 @@ status_t BMessage::FindFloat(const char* name, float* value) const
 
 status_t BMessage::FindDouble(const char* name, int32 index, double* value) const
 {
-    return Data::FindFixed(fData.get(), name, B_DOUBLE_TYPE, index, value);
+    return find_fixed(fData.get(), name, B_DOUBLE_TYPE, index, value);
 }
 
 status_t BMessage::FindDouble(const char* name, double* value) const
@@ -683,8 +346,8 @@ status_t BMessage::FindMessage(const char* name, int32 index, BMessage* message)
 {
     if (message == nullptr)
         return B_BAD_VALUE;
-    const Data::Field* field;
-    status_t status = Data::Locate(fData.get(), name, B_MESSAGE_TYPE, index, &field);
+    const Field* field;
+    status_t status = locate(fData.get(), name, B_MESSAGE_TYPE, index, &field);
     if (status != B_OK)
         return status;
     return guarded([&] {
@@ -703,14 +366,14 @@ status_t BMessage::FindData(
 {
     if (data == nullptr || numBytes == nullptr)
         return B_BAD_VALUE;
-    const Data::Field* field;
-    status_t status = Data::Locate(fData.get(), name, type, index, &field);
+    const Field* field;
+    status_t status = locate(fData.get(), name, type, index, &field);
     if (status != B_OK)
         return status;
     // Nested messages have no bytes of their own to point at; FindMessage copies them out.
     if (field->type == B_MESSAGE_TYPE)
         return B_BAD_TYPE;
-    if (const size_t size = fixed_size(field->type)) {
+    if (const size_t size = MessageData::FixedSize(field->type)) {
         *data = field->fixed.data() + size_t(index) * size;
         *numBytes = ssize_t(size);
     } else {
@@ -732,7 +395,7 @@ status_t BMessage::ReplaceString(const char* name, int32 index, const char* stri
 {
     if (string == nullptr)
         return B_BAD_VALUE;
-    return Data::ReplaceBlob(fData, name, B_STRING_TYPE, index, string, std::strlen(string));
+    return replace_blob(fData, name, B_STRING_TYPE, index, string, std::strlen(string));
 }
 
 status_t BMessage::ReplaceString(const char* name, const char* string)
@@ -742,7 +405,7 @@ status_t BMessage::ReplaceString(const char* name, const char* string)
 
 status_t BMessage::ReplaceInt32(const char* name, int32 index, int32 value)
 {
-    return Data::ReplaceFixed(fData, name, B_INT32_TYPE, index, value);
+    return replace_fixed(fData, name, B_INT32_TYPE, index, value);
 }
 
 status_t BMessage::ReplaceInt32(const char* name, int32 value)
@@ -752,7 +415,7 @@ status_t BMessage::ReplaceInt32(const char* name, int32 value)
 
 status_t BMessage::ReplaceInt64(const char* name, int32 index, int64 value)
 {
-    return Data::ReplaceFixed(fData, name, B_INT64_TYPE, index, value);
+    return replace_fixed(fData, name, B_INT64_TYPE, index, value);
 }
 
 status_t BMessage::ReplaceInt64(const char* name, int64 value)
@@ -762,7 +425,7 @@ status_t BMessage::ReplaceInt64(const char* name, int64 value)
 
 status_t BMessage::ReplaceBool(const char* name, int32 index, bool value)
 {
-    return Data::ReplaceFixed(fData, name, B_BOOL_TYPE, index, uint8(value ? 1 : 0));
+    return replace_fixed(fData, name, B_BOOL_TYPE, index, uint8(value ? 1 : 0));
 }
 
 status_t BMessage::ReplaceBool(const char* name, bool value)
@@ -772,7 +435,7 @@ status_t BMessage::ReplaceBool(const char* name, bool value)
 
 status_t BMessage::ReplaceFloat(const char* name, int32 index, float value)
 {
-    return Data::ReplaceFixed(fData, name, B_FLOAT_TYPE, index, value);
+    return replace_fixed(fData, name, B_FLOAT_TYPE, index, value);
 }
 
 status_t BMessage::ReplaceFloat(const char* name, float value)
@@ -782,7 +445,7 @@ status_t BMessage::ReplaceFloat(const char* name, float value)
 
 status_t BMessage::ReplaceDouble(const char* name, int32 index, double value)
 {
-    return Data::ReplaceFixed(fData, name, B_DOUBLE_TYPE, index, value);
+    return replace_fixed(fData, name, B_DOUBLE_TYPE, index, value);
 }
 
 status_t BMessage::ReplaceDouble(const char* name, double value)
@@ -792,12 +455,12 @@ status_t BMessage::ReplaceDouble(const char* name, double value)
 
 status_t BMessage::ReplaceMessage(const char* name, int32 index, const BMessage* message)
 {
-    if (message == nullptr || Data::Depth(*message) + 1 > kMaxNestingDepth)
+    if (message == nullptr || nesting_depth(*message) + 1 > kMaxNestingDepth)
         return B_BAD_VALUE;
     return guarded([&] {
         BMessage copy(*message);
-        Data::Field* field;
-        status_t status = Data::Locate(fData, name, B_MESSAGE_TYPE, index, &field);
+        Field* field;
+        status_t status = locate(fData, name, B_MESSAGE_TYPE, index, &field);
         if (status == B_OK)
             field->messages[size_t(index)] = std::move(copy);
         return status;
@@ -814,9 +477,10 @@ status_t BMessage::ReplaceData(
 {
     if (!is_raw_type(type))
         return B_BAD_TYPE;
-    if (numBytes < 0 || uint64(numBytes) > kMaxFlattenedSize || (data == nullptr && numBytes > 0))
+    if (numBytes < 0 || uint64(numBytes) > FlatFormat::kMaxSize
+        || (data == nullptr && numBytes > 0))
         return B_BAD_VALUE;
-    return Data::ReplaceBlob(fData, name, type, index, data, size_t(numBytes));
+    return replace_blob(fData, name, type, index, data, size_t(numBytes));
 }
 
 status_t BMessage::ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes)
@@ -828,7 +492,7 @@ status_t BMessage::GetInfo(const char* name, type_code* type, int32* count) cons
 {
     if (name == nullptr)
         return B_BAD_VALUE;
-    const Data::Field* field = fData ? fData->Find(name) : nullptr;
+    const Field* field = fData ? fData->Find(name) : nullptr;
     if (field == nullptr)
         return B_NAME_NOT_FOUND;
     if (type)
@@ -842,7 +506,7 @@ status_t BMessage::GetInfo(int32 index, const char** name, type_code* type, int3
 {
     if (index < 0 || index >= CountNames())
         return B_BAD_INDEX;
-    const Data::Field& field = fData->fields[size_t(index)];
+    const Field& field = fData->fields[size_t(index)];
     if (name)
         *name = field.name.c_str();
     if (type)
@@ -900,8 +564,8 @@ bool BMessage::operator==(const BMessage& other) const
 
 ssize_t BMessage::FlattenedSize() const
 {
-    const uint64 size = Data::FlattenedSize(*this);
-    if (size > kMaxFlattenedSize)
+    const uint64 size = FlatFormat::Size(*this);
+    if (size > FlatFormat::kMaxSize)
         return B_BUFFER_OVERFLOW;
     return ssize_t(size);
 }
@@ -916,7 +580,7 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
     if (size < needed)
         return B_BUFFER_OVERFLOW;
     FlatWriter writer(buffer, size_t(needed));
-    Data::Write(*this, writer);
+    FlatFormat::Write(*this, writer);
     return writer.Overflowed() || writer.Position() != size_t(needed) ? B_ERROR : B_OK;
 }
 
@@ -931,5 +595,5 @@ status_t BMessage::Unflatten(const char* buffer, size_t size)
     fData.reset();
     if (buffer == nullptr)
         return B_BAD_VALUE;
-    return guarded([&] { return Data::Read(buffer, size, false, 0, this); });
+    return guarded([&] { return FlatFormat::Read(buffer, size, this); });
 }

@@ -1,8 +1,8 @@
 // A message: a `what` code and named, typed fields, each holding one or more values.
 //
-// Flatten/Unflatten use this layer's own byte format, documented in BMessage.cpp beside the code
-// that reads and writes it. The flattened form carries its own total length, so a reader that has
-// only a pointer can bound every read after checking the magic number and version.
+// Flatten/Unflatten use this layer's own byte format, documented in FlatFormat.h. The flattened
+// form carries its own total length, so a reader that has only a pointer can bound every read
+// after checking the magic number and version.
 #pragma once
 
 #include "support/Errors.h"
@@ -10,6 +10,8 @@
 #include "support/Types.h"
 
 #include <memory>
+
+struct MessageData;
 
 class BMessage {
 public:
@@ -105,6 +107,6 @@ public:
     status_t Unflatten(const char* buffer, size_t size);
 
 private:
-    struct Data;
-    std::unique_ptr<Data> fData;
+    friend struct MessageData;
+    std::unique_ptr<MessageData> fData;
 };

@@ -4,6 +4,7 @@
 if(FUZZ)
   target_sources(${target} PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/../../platform/app/BMessage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../platform/app/FlatFormat.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../platform/app/FlatReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../platform/app/FlatWriter.cpp)
 endif()

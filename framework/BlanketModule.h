@@ -9,8 +9,8 @@
 // the include path.
 #pragma once
 
+#include "app/BArchivable.h"
 #include "interface/BRect.h"
-#include "support/BArchivable.h"
 #include "support/Errors.h"
 #include "support/Types.h"
 

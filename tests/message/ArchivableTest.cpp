@@ -1,6 +1,6 @@
 // Archiving the class name, demangled names and status texts.
+#include "app/BArchivable.h"
 #include "app/BMessage.h"
-#include "support/BArchivable.h"
 #include "support/Demangle.h"
 #include "support/Errors.h"
 

@@ -1,4 +1,4 @@
-// The base of objects that can record themselves into a message.
+// The base of objects that can record themselves into a message (so it lives beside BMessage).
 #pragma once
 
 #include "support/Errors.h"

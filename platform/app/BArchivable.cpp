@@ -1,4 +1,4 @@
-#include "support/BArchivable.h"
+#include "app/BArchivable.h"
 
 #include "app/BMessage.h"
 #include "support/Demangle.h"

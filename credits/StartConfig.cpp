@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr const char* kCreditLine = "OrrenKorve version 1.0.1, by Vera Quist";
+// ORRENKORVE_VERSION is the project's version, given by the build.
+constexpr const char* kCreditLine = "OrrenKorve version " ORRENKORVE_VERSION ", by Vera Quist";
 
 } // namespace
 

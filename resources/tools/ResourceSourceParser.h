@@ -1,5 +1,5 @@
-// Reads a resource source file (the format is described at the top of OrrenKorve.resources) into
-// the entries of a resource container.
+// Reads a resource source file (the format is described at the top of OrrenKorve.resources.in)
+// into the entries of a resource container.
 #pragma once
 
 #include "info/ResourceContainer.h"

@@ -2,7 +2,7 @@
 // files that are not add-ons, truncated or built to mislead the reader.
 #include "ChildProcess.h"
 #include "ElfImage.h"
-#include "TestDir.h"
+#include "TempFolder.h"
 #include "app/BMessage.h"
 #include "info/AppVersionRecord.h"
 #include "info/ResourceContainer.h"
@@ -36,7 +36,7 @@ Bytes read_file(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-ChildResult run_info(const TestDir& dir, const std::vector<std::string>& args)
+ChildResult run_info(const TempFolder& dir, const std::vector<std::string>& args)
 {
     std::vector<std::string> all { "info" };
     all.insert(all.end(), args.begin(), args.end());
@@ -135,7 +135,7 @@ Bytes elf_with(const Bytes& section, ElfImage::Options options = {})
 
 class InfoTest : public testing::Test {
 protected:
-    TestDir fDir;
+    TempFolder fDir;
 };
 
 // --- The real add-on -----------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // saver_rescomp, the build tool that turns a resource source file into the container embedded in
 // an add-on: what each statement produces, and a clear FILE:LINE error for each kind of mistake.
 #include "ChildProcess.h"
-#include "TestDir.h"
+#include "TempFolder.h"
 #include "app/BMessage.h"
 #include "info/AppVersionRecord.h"
 #include "info/ResourceContainer.h"
@@ -35,7 +35,7 @@ protected:
         return entries;
     }
 
-    TestDir fDir;
+    TempFolder fDir;
 };
 
 TEST_F(ResourceCompilerTest, EachStatementProducesItsBytes)

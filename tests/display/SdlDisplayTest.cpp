@@ -3,7 +3,7 @@
 // framebuffer's --snapshot), input ends a save run, windows close and resize, and saverhost draws
 // into a window someone else made.
 #include "ChildProcess.h"
-#include "TestDir.h"
+#include "TempFolder.h"
 #include "XClient.h"
 #include "XvfbServer.h"
 #include "interface/PngReader.h"
@@ -206,7 +206,7 @@ protected:
         EXPECT_EQ(result.exitStatus, 0) << result.err;
     }
 
-    TestDir fDir;
+    TempFolder fDir;
     std::unique_ptr<XvfbServer> fServer;
     std::unique_ptr<XClient> fClient;
 };

@@ -1,31 +1,14 @@
-// Files for saverhost's tests: a temporary folder, whole-file reads and writes, PNG decoding and
-// the settings message.
+// Files for saverhost's tests: the shared temporary folder and file helpers, PNG decoding and the
+// settings message.
 #pragma once
 
+#include "TempFolder.h"
+#include "TestFiles.h"
 #include "app/BMessage.h"
 #include "interface/GraphicsDefs.h"
 
 #include <string>
 #include <vector>
-
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return fPath; }
-    std::string operator/(const std::string& name) const { return fPath + "/" + name; }
-
-private:
-    std::string fPath;
-};
-
-bool file_exists(const std::string& path);
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
-std::vector<std::string> list_folder(const std::string& path);
 
 struct PngImage {
     bool ok = false;

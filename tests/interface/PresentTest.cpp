@@ -1,16 +1,16 @@
 // Presenting what changed, and snapshots as PNG files read back with libpng.
 #include "InterfaceTestSupport.h"
+#include "TempFolder.h"
+#include "TestFiles.h"
 #include "interface/PngReader.h"
 #include "interface/PngWriter.h"
 #include "kernel/AutoLocker.h"
 #include "kernel/Kernel.h"
 
 #include <cstdio>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -146,30 +146,10 @@ bool decode_png(const std::string& path, Decoded* out)
 
 class SnapshotTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/interface-snapshot-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        for (const std::string& name : Files())
-            unlink((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
-    }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* entry = readdir(d))
-                if (entry->d_name[0] != '.')
-                    names.push_back(entry->d_name);
-            closedir(d);
-        }
-        return names;
-    }
-    std::string dir;
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
+    std::vector<std::string> Files() const { return list_folder(dir); }
+    TempFolder folder;
+    const std::string dir = folder.Path();
 };
 
 TEST_F(SnapshotTest, RoundTripsEveryPixelAsEightBitRgb)

@@ -8,6 +8,7 @@
 // The moments come from std::mt19937 seeded from STRESS_SEED (default 1); STRESS_CYCLES sets how
 // many cycles in all. A dead lock aborts with every worker's last step and the live threads.
 #include "AddonTestSupport.h"
+#include "TempFolder.h"
 #include "app/BMessage.h"
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
@@ -330,32 +331,21 @@ class AddonCopies {
 public:
     AddonCopies(const char* original, int count)
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/stress-XXXXXX";
-        std::vector<char> folder(pattern.begin(), pattern.end());
-        folder.push_back('\0');
-        if (mkdtemp(folder.data()) == nullptr)
+        if (fFolder.Path().empty())
             return;
-        fFolder = folder.data();
         for (int i = 0; i < count; i++) {
-            std::string copy = fFolder + "/OrrenKorve-" + std::to_string(i) + ".so";
+            std::string copy = fFolder / ("OrrenKorve-" + std::to_string(i) + ".so");
             std::error_code error;
             if (!std::filesystem::copy_file(original, copy, error))
                 return;
             fPaths.push_back(copy);
         }
     }
-    ~AddonCopies()
-    {
-        std::error_code ignored;
-        if (!fFolder.empty())
-            std::filesystem::remove_all(fFolder, ignored);
-    }
 
     const std::vector<std::string>& Paths() const { return fPaths; }
 
 private:
-    std::string fFolder;
+    TempFolder fFolder;
     std::vector<std::string> fPaths;
 };
 

@@ -1,18 +1,18 @@
-#include "TestDir.h"
+#include "TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-TestDir::TestDir()
+TempFolder::TempFolder()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/display-test-XXXXXX";
+    std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/saverhost-test-XXXXXX";
     if (char* made = mkdtemp(pattern.data()))
         fPath = made;
 }
 
-TestDir::~TestDir()
+TempFolder::~TempFolder()
 {
     if (!fPath.empty()) {
         std::error_code ignored;

@@ -1,11 +1,13 @@
 #include "HostTestFiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <png.h>
 #include <sstream>
+#include <thread>
 
 TempFolder::TempFolder()
 {
@@ -28,6 +30,18 @@ bool file_exists(const std::string& path)
 {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
+}
+
+bool wait_for_file(const std::string& path, double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!file_exists(path)) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
 }
 
 std::string read_file(const std::string& path)

@@ -23,6 +23,8 @@ private:
 };
 
 bool file_exists(const std::string& path);
+// Waits until `path` exists (another process makes it); false after `seconds`.
+bool wait_for_file(const std::string& path, double seconds = 20);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 std::vector<std::string> list_folder(const std::string& path);

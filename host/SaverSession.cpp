@@ -102,7 +102,13 @@ int SaverSession::Run()
     }
 
     AddonLibrary addon;
-    if (addon.Load(fAddonPath, &error) != B_OK) {
+    status_t loaded;
+    {
+        // Loading runs the add-on's own initialisers.
+        StopWatchdog::Guard guard = watchdog.Arm("loading the add-on (dlopen)");
+        loaded = addon.Load(fAddonPath, &error);
+    }
+    if (loaded != B_OK) {
         say(fAddonPath + ": " + error);
         return 1;
     }
@@ -150,7 +156,10 @@ int SaverSession::Run()
     void* settings = store.Load(&settingsSize, &warning);
     if (!warning.empty())
         say(warning + "; ignored");
-    module.initialize(settings);
+    {
+        StopWatchdog::Guard guard = watchdog.Arm("module_initialize");
+        module.initialize(settings);
+    }
 
     BWindow* window = new BWindow(BRect(0, 0, width - 1, height - 1), request.title.c_str());
     BView* view = new BView(
@@ -162,10 +171,14 @@ int SaverSession::Run()
 
     // The add-on's stops wait for its tick threads, which wait for the window lock: this thread
     // holds no lock of the window across any entry point.
-    if (saving)
-        module.startSaving(view);
-    else
-        module.startConfig(view);
+    {
+        StopWatchdog::Guard guard
+            = watchdog.Arm(saving ? "module_start_saving" : "module_start_config");
+        if (saving)
+            module.startSaving(view);
+        else
+            module.startConfig(view);
+    }
 
     int status = 0;
     const double seconds = RunLoop(*display, recorder.get(), &status);
@@ -224,6 +237,8 @@ int SaverSession::Run()
     std::vector<thread_info> threads = list_threads();
     std::vector<sem_info> sems = list_sems();
     if (threads.empty()) {
+        // Unloading runs the add-on's own finalisers.
+        StopWatchdog::Guard guard = watchdog.Arm("unloading the add-on (dlclose)");
         addon.Unload();
     } else {
         // Unmapping code that a thread still runs would crash the process.
@@ -237,7 +252,6 @@ int SaverSession::Run()
         std::printf("%s\n", StatsReport::StatsLine(run).c_str());
     if (fOptions.objects)
         std::printf("%s\n", StatsReport::ObjectsLine(threads, sems).c_str());
-    std::fflush(stdout);
     return status;
 }
 

@@ -17,9 +17,10 @@ public:
     SaverSession(const HostOptions& options, std::string addonPath, SignalWatcher& signals);
 
     // The process exit status: 0 after a clean run (also one ended by a signal, the window
-    // closing or input), 1 when the add-on cannot be loaded or a file cannot be written. A stop,
-    // clean-up or window close that does not return in time ends the process from the watchdog
-    // with StopWatchdog::kExitStatus instead, before any settings are written.
+    // closing or input), 1 when the add-on cannot be loaded or a file cannot be written. A call
+    // into the add-on (or the window close) that does not return in time ends the process from
+    // the watchdog with StopWatchdog::kExitStatus instead; up to the clean-up, that leaves the old
+    // settings file as it was.
     int Run();
 
     // After Run: a thread was still running when the add-on had been stopped, so the add-on was

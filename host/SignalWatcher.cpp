@@ -1,26 +1,48 @@
 #include "SignalWatcher.h"
 
 #include <cerrno>
+#include <csignal>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
 
-sigset_t stop_signals()
+// Those that end the process by default, can be caught and are not faults; the real-time ones too.
+constexpr int kStopSignals[] = { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU, SIGSTKFLT };
+
+bool any_pending(const sigset_t& set)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return false;
+    for (int signal = 1; signal < NSIG; signal++) {
+        if (sigismember(&set, signal) == 1 && sigismember(&pending, signal) == 1)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
+sigset_t SignalWatcher::StopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kStopSignals)
+        sigaddset(&set, signal);
+    // SIGRTMIN is past the ones the C library keeps for itself.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++)
+        sigaddset(&set, signal);
+    return set;
+}
+
 SignalWatcher::SignalWatcher()
 {
-    sigset_t set = stop_signals();
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    sigset_t set = StopSignals();
     pthread_sigmask(SIG_BLOCK, &set, &fOldMask);
     fFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     // Without the descriptor the signals would be lost; keep their default action instead.
@@ -36,9 +58,7 @@ SignalWatcher::~SignalWatcher()
     close(fFd);
     // Unblocking with a signal pending would let it kill the process now, after a clean run;
     // then the signals stay blocked until the process exits.
-    sigset_t pending;
-    sigpending(&pending);
-    if (!sigismember(&pending, SIGINT) && !sigismember(&pending, SIGTERM))
+    if (!any_pending(StopSignals()))
         pthread_sigmask(SIG_SETMASK, &fOldMask, nullptr);
 }
 

@@ -1,8 +1,15 @@
-// Turns SIGINT and SIGTERM into a request that the main loop polls.
+// Turns every signal that would end the process and is not a fault into a request to stop, which
+// the main loop polls: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and the other
+// terminating signals (the timers', SIGIO, SIGPWR, SIGXCPU, the real-time ones). A daemon, a
+// closing terminal or a CPU limit thus ends the run the clean way, with the settings written.
 //
 // The signals are blocked and read from a signalfd, so no handler ever runs: nothing is done in
 // signal context, and no thread of the platform or of an add-on sees a system call interrupted.
 // Make the watcher before any thread is started: threads inherit the blocked mask.
+//
+// SIGPIPE and SIGXFSZ are ignored for the rest of the process's life: a write to a closed pipe or
+// beyond the file-size limit fails with EPIPE or EFBIG where it is made, and is reported there.
+// Fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) keep their action.
 #pragma once
 
 #include <signal.h>
@@ -15,10 +22,13 @@ public:
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;
 
-    // True once SIGINT or SIGTERM has arrived; never blocks.
+    // True once a stop signal has arrived; never blocks.
     bool StopRequested();
     // The signal that asked to stop, or 0.
     int Signal() const { return fSignal; }
+
+    // The signals that ask to stop.
+    static sigset_t StopSignals();
 
 private:
     int fFd = -1;

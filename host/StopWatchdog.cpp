@@ -1,5 +1,6 @@
 #include "StopWatchdog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -71,7 +72,7 @@ StopWatchdog::Guard StopWatchdog::Arm(const char* what)
     {
         std::lock_guard<std::mutex> lock(fLock);
         fWhat = what;
-        fDeadline = Clock::now() + std::chrono::milliseconds(fTimeoutMs);
+        fCall++;
     }
     fChanged.notify_all();
     return Guard(*this);
@@ -96,13 +97,29 @@ void StopWatchdog::Watch()
             fChanged.wait(lock);
             continue;
         }
-        // Woken early by a disarm or a new arming; the loop looks again.
-        if (fChanged.wait_until(lock, fDeadline) != std::cv_status::timeout)
-            continue;
-        if (fWhat != nullptr && !fQuit && Clock::now() >= fDeadline) {
+        if (Overran(lock)) {
             say_raw(std::string("saverhost: ") + fWhat + " did not return within "
                 + DescribeTimeout(fTimeoutMs) + "; giving up\n");
             _exit(kExitStatus);
         }
     }
+}
+
+bool StopWatchdog::Overran(std::unique_lock<std::mutex>& lock)
+{
+    const uint64 call = fCall;
+    const Clock::duration limit = std::chrono::milliseconds(fTimeoutMs);
+    Clock::duration counted {};
+    while (!fQuit && fWhat != nullptr && fCall == call) {
+        if (counted >= limit)
+            return true;
+        const Clock::duration slice = std::min<Clock::duration>(kSlice, limit - counted);
+        const Clock::time_point begun = Clock::now();
+        // Woken early by a disarm or a new arming; the loop looks again.
+        fChanged.wait_until(lock, begun + slice);
+        // The steady clock goes on while the process is stopped: what a slice took beyond its
+        // length was spent stopped (or not running at all), and does not count.
+        counted += std::min<Clock::duration>(Clock::now() - begun, slice);
+    }
+    return false;
 }

@@ -1,11 +1,19 @@
-// Ends the process when a call into the add-on that must come back (a stop, the clean-up, the
-// deletion of its views) does not come back in time.
+// Ends the process when a call into the add-on (loading it, its initialisation, a start or a stop,
+// the clean-up, the deletion of its views) does not come back in time.
 //
-// Screen-saver daemons rely on their display programs ending when told; a module stuck in its stop
-// would otherwise keep the screen covered for ever. The watchdog's thread is a plain thread, not
-// one of the platform's, so it never shows in list_threads(). When the deadline passes it says
-// what it was waiting for in one line on stderr and _exit()s with kExitStatus: no settings are
-// written (the old file stays) and no destructor runs, since the stuck call may hold anything.
+// Screen-saver daemons rely on their display programs ending when told; a module stuck in one of
+// its calls would otherwise keep the screen covered for ever, since the thread that reads the stop
+// signals is the one stuck in it. A signal that comes during a call is acted on when the call
+// returns; a call that does not return is ended by the deadline alone, so a signal never cuts
+// short a slow call that would have come back and let the run end cleanly. The watchdog's thread is
+// a plain thread, not one of the platform's, so it never shows in list_threads(). When the deadline
+// passes it says what it was waiting for in one line on stderr and _exit()s with kExitStatus: no
+// settings are written (the old file stays) and no destructor runs, since the stuck call may hold
+// anything.
+//
+// Only time the process spends running counts: the deadline is counted in short slices, and a
+// slice that overran (the process was stopped by SIGSTOP or its machine suspended) counts as no
+// longer than planned.
 #pragma once
 
 #include "support/Types.h"
@@ -59,14 +67,20 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // A little of a stopped span may count: up to one slice.
+    static constexpr std::chrono::milliseconds kSlice { 50 };
+
     void Disarm();
     void Watch();
+    // Counts the armed call's time until it passes the deadline (true) or the call is over.
+    bool Overran(std::unique_lock<std::mutex>& lock);
 
     const int32 fTimeoutMs;
     std::mutex fLock;
     std::condition_variable fChanged;
     const char* fWhat = nullptr;
-    Clock::time_point fDeadline;
+    // Tells one armed call from the next, when one ends and another begins between two looks.
+    uint64 fCall = 0;
     bool fQuit = false;
     std::thread fThread;
 };

@@ -23,6 +23,18 @@ int usage_error(const std::string& message)
     return 2;
 }
 
+// SIGPIPE is ignored, so a reader that went away shows here as EPIPE: say so instead of exiting
+// 0 with the output lost.
+int flush_stdout(int status)
+{
+    const int failed = std::fflush(stdout) == 0 ? 0 : errno;
+    if (failed == 0 && !std::ferror(stdout))
+        return status;
+    std::fprintf(stderr, "saverhost: cannot write to standard output%s%s\n", failed ? ": " : "",
+        failed ? std::strerror(failed) : "");
+    return status == 0 ? 1 : status;
+}
+
 int run(int argc, char** argv)
 {
     // Before any thread exists, so that every thread inherits the blocked signals.
@@ -79,7 +91,7 @@ int run(int argc, char** argv)
     SaverSession session(options, addonPath, signals);
     int status = session.Run();
     if (session.AddonLeftRunning()) {
-        std::fflush(stdout);
+        status = flush_stdout(status);
         std::fflush(stderr);
         _exit(status);
     }
@@ -91,7 +103,7 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     try {
-        return run(argc, argv);
+        return flush_stdout(run(argc, argv));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "saverhost: %s\n", e.what());
     } catch (...) {

@@ -14,17 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool wait_for_file(const std::string& path, double seconds = 20)
-{
-    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!file_exists(path)) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-}
-
 // The hidden temporaries that saving writes before renaming them over `name` in `folder`.
 std::vector<std::string> temporaries_of(const std::string& folder, const std::string& name)
 {
@@ -44,6 +33,22 @@ protected:
             HANGING_ADDON };
     }
     std::string HangingSettings() const { return fDir / "hanging.settings"; }
+
+    // The add-on hanging in `hangsIn` under a watchdog of `timeoutMs`.
+    std::map<std::string, std::optional<std::string>> HangingEnv(
+        const char* hangsIn, const char* timeoutMs, const std::string& entered = {})
+    {
+        // ThreadSanitizer would wait a second at the watchdog's _exit for the stuck threads.
+        const char* tsan = std::getenv("TSAN_OPTIONS");
+        std::map<std::string, std::optional<std::string>> env = Env({
+            { "HANGING_ADDON_IN", hangsIn },
+            { "SAVERHOST_STOP_TIMEOUT_MS", timeoutMs },
+            { "TSAN_OPTIONS", std::string(tsan ? tsan : "") + ":atexit_sleep_ms=0" },
+        });
+        if (!entered.empty())
+            env["HANGING_ADDON_ENTERED"] = entered;
+        return env;
+    }
 };
 
 } // namespace
@@ -163,11 +168,8 @@ TEST_F(SaverhostFaults, AStopThatHangsIsNamedAndEndsTheRunWithStatusThree)
         SCOPED_TRACE(c.hangsIn);
 
         auto started = Clock::now();
-        // ThreadSanitizer would wait a second at the watchdog's _exit for the stuck threads.
-        const char* tsan = std::getenv("TSAN_OPTIONS");
-        ChildResult r = Run(HangingRun(c.command),
-            { { "HANGING_ADDON_IN", c.hangsIn }, { "SAVERHOST_STOP_TIMEOUT_MS", "300" },
-                { "TSAN_OPTIONS", std::string(tsan ? tsan : "") + ":atexit_sleep_ms=0" } });
+        ChildResult r = run_child(
+            fDir.Path(), SAVERHOST, HangingRun(c.command), HangingEnv(c.hangsIn, "300"));
         double seconds = std::chrono::duration<double>(Clock::now() - started).count();
         ASSERT_FALSE(r.timedOut) << "saverhost hung with the add-on";
         EXPECT_EQ(r.exitStatus, 3) << r.err;
@@ -200,4 +202,76 @@ TEST_F(SaverhostFaults, ASlowStopWithinTheDeadlineEndsTheRunNormally)
         ASSERT_TRUE(read_settings(HangingSettings(), &settings));
         EXPECT_EQ(number(settings, "runs"), ++runs);
     }
+}
+
+struct StartHangCase {
+    const char* command;
+    const char* hangsIn; // HANGING_ADDON_IN
+    const char* waitedFor; // as the line names it
+    int signal;
+};
+
+const StartHangCase kStartHangs[] = {
+    { "save", "load", "loading the add-on (dlopen)", SIGTERM },
+    { "save", "initialize", "module_initialize", SIGINT },
+    { "save", "start_saving", "module_start_saving", SIGTERM },
+    { "config", "start_config", "module_start_config", SIGINT },
+};
+
+// The thread that reads the signals is the one stuck in the add-on: the watchdog must end the run.
+TEST_F(SaverhostFaults, ASignalDuringAStartThatHangsEndsTheRunWithStatusThree)
+{
+    ASSERT_TRUE(ran_cleanly(Run(HangingRun("save"))));
+    const std::string before = read_file(HangingSettings());
+    ASSERT_FALSE(before.empty());
+    const std::string entered = fDir / "entered";
+
+    for (const StartHangCase& c : kStartHangs) {
+        SCOPED_TRACE(c.hangsIn);
+        std::filesystem::remove(entered);
+        ChildProcess child(fDir.Path());
+        for (const auto& [name, value] : HangingEnv(c.hangsIn, "1000", entered))
+            child.SetEnv(name, value);
+        // No duration: only the signal or the watchdog can end it.
+        ASSERT_TRUE(child.Start(SAVERHOST,
+            { c.command, "--headless", "--settings", HangingSettings(), HANGING_ADDON }));
+        ASSERT_TRUE(wait_for_file(entered));
+        auto signalled = Clock::now();
+        child.Signal(c.signal);
+        ChildResult r = child.Wait(15);
+        double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
+
+        ASSERT_FALSE(r.timedOut) << "the signal did not end a run stuck in the add-on";
+        EXPECT_EQ(r.exitStatus, 3) << r.err;
+        EXPECT_EQ(r.err,
+            std::string("saverhost: ") + c.waitedFor + " did not return within 1 s; giving up\n");
+        // The limit, with room for a slow machine.
+        EXPECT_LT(seconds, 10);
+        EXPECT_EQ(read_file(HangingSettings()), before);
+    }
+}
+
+// A run stopped (SIGSTOP) during a slow stop for longer than the deadline is not a hang: once
+// continued, it ends normally and writes its settings.
+TEST_F(SaverhostFaults, TimeSpentStoppedDoesNotCountTowardsTheDeadline)
+{
+    const std::string entered = fDir / "entered";
+    ChildProcess child(fDir.Path());
+    auto env = HangingEnv("stop_saving", "1000", entered);
+    env["HANGING_ADDON_FOR_MS"] = "300";
+    for (const auto& [name, value] : env)
+        child.SetEnv(name, value);
+    ASSERT_TRUE(child.Start(SAVERHOST, HangingRun("save")));
+    ASSERT_TRUE(wait_for_file(entered));
+    child.Signal(SIGSTOP);
+    // Stopped for twice the deadline.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    child.Signal(SIGCONT);
+    ChildResult r = child.Wait();
+
+    ASSERT_TRUE(ran_cleanly(r));
+    EXPECT_EQ(r.err, "");
+    BMessage settings;
+    ASSERT_TRUE(read_settings(HangingSettings(), &settings));
+    EXPECT_EQ(number(settings, "runs"), 1);
 }

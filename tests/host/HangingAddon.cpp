@@ -2,9 +2,12 @@
 // too long, as a module with a lost wake-up or a dead lock would.
 //
 // HANGING_ADDON_IN names the call: "stop_saving" or "stop_config" (waits for its worker thread,
-// which never ends), "cleanup" (waits on a semaphore nobody releases) or "view" (the destructor of
-// a view it added to the host's view waits on that semaphore). HANGING_ADDON_FOR_MS=N makes that
-// call return after N milliseconds instead of never. Without a knob every call returns at once.
+// which never ends), "load" (a static initialiser), "initialize", "start_saving", "start_config"
+// or "cleanup" (waits on a semaphore nobody releases) or "view" (the destructor of a view it added
+// to the host's view waits on that semaphore). HANGING_ADDON_FOR_MS=N makes that call return after
+// N milliseconds instead of never; the worker counts them in naps, so that time the process spends
+// stopped does not count. HANGING_ADDON_ENTERED=FILE creates FILE when the named call begins.
+// Without a knob every call returns at once.
 // The settings it hands back hold "class" "HangingAddon" and "runs", one more than it was given.
 #include "app/BMessage.h"
 #include "interface/BView.h"
@@ -12,12 +15,15 @@
 #include "kernel/Kernel.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #define HANGING_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+constexpr bigtime_t kNap = 2000;
 
 int32 gRuns = 0;
 thread_id gWorker = -1;
@@ -40,9 +46,21 @@ bigtime_t hang_time()
     return bigtime_t(std::atoll(ms)) * 1000;
 }
 
+// Says that the call that is to hang has begun.
+void enter(const char* call)
+{
+    const char* path = std::getenv("HANGING_ADDON_ENTERED");
+    if (hangs_in(call) && path != nullptr) {
+        if (FILE* file = std::fopen(path, "w"))
+            std::fclose(file);
+    }
+}
+
 // Blocks on a semaphore that is never released: for ever, or for hang_time().
 void block()
 {
+    if (gNever < 0)
+        gNever = create_sem(0, "HangingSem");
     bigtime_t time = hang_time();
     if (time < 0)
         acquire_sem(gNever);
@@ -50,19 +68,27 @@ void block()
         acquire_sem_timeout(gNever, time);
 }
 
+// The hang of a call that is to hang.
+void hang_in(const char* call)
+{
+    if (hangs_in(call)) {
+        enter(call);
+        block();
+    }
+}
+
 int32 work(void*)
 {
-    bigtime_t asked = -1;
+    bigtime_t slept = 0;
     for (;;) {
         if (gWorkerMayEnd.load()) {
             // A stuck worker ignores the request; a slow one ends when its time is up.
-            if (asked < 0)
-                asked = system_time();
             bigtime_t time = hang_time();
-            if (!gWorkerStuck.load() || (time >= 0 && system_time() - asked >= time))
+            if (!gWorkerStuck.load() || (time >= 0 && slept >= time))
                 return 0;
+            slept += kNap;
         }
-        snooze(2000);
+        snooze(kNap);
     }
 }
 
@@ -71,12 +97,14 @@ public:
     StubbornView()
         : BView(BRect(0, 0, 9, 9), "stubborn", B_FOLLOW_NONE, 0)
     { }
-    ~StubbornView() override { block(); }
+    ~StubbornView() override { hang_in("view"); }
 };
 
-void start(BView* view)
+void start(const char* call, BView* view)
 {
-    gNever = create_sem(0, "HangingSem");
+    hang_in(call);
+    if (gNever < 0)
+        gNever = create_sem(0, "HangingSem");
     gWorkerMayEnd.store(false);
     gWorker = spawn_thread(work, "HangingWorker", B_NORMAL_PRIORITY, nullptr);
     resume_thread(gWorker);
@@ -88,6 +116,7 @@ void start(BView* view)
 
 void stop(const char* call)
 {
+    enter(call);
     gWorkerStuck.store(hangs_in(call));
     gWorkerMayEnd.store(true);
     status_t result;
@@ -95,10 +124,17 @@ void stop(const char* call)
     gWorker = -1;
 }
 
+// Runs when the host loads the add-on.
+__attribute__((constructor)) void load()
+{
+    hang_in("load");
+}
+
 } // namespace
 
 HANGING_EXPORT void module_initialize(void* settings)
 {
+    hang_in("initialize");
     if (settings != nullptr) {
         BMessage archive;
         if (archive.Unflatten(static_cast<const char*>(settings)) == B_OK)
@@ -111,8 +147,7 @@ HANGING_EXPORT void module_cleanup(void** outSettings, int32* outSize)
 {
     *outSettings = nullptr;
     *outSize = 0;
-    if (hangs_in("cleanup"))
-        block();
+    hang_in("cleanup");
     // The view's destructor runs after this, when the host closes the window.
     if (!hangs_in("view")) {
         delete_sem(gNever);
@@ -134,7 +169,7 @@ HANGING_EXPORT void module_cleanup(void** outSettings, int32* outSize)
 
 HANGING_EXPORT void module_start_saving(BView* view)
 {
-    start(view);
+    start("start_saving", view);
 }
 
 HANGING_EXPORT void module_stop_saving()
@@ -144,7 +179,7 @@ HANGING_EXPORT void module_stop_saving()
 
 HANGING_EXPORT void module_start_config(BView* view)
 {
-    start(view);
+    start("start_config", view);
 }
 
 HANGING_EXPORT void module_stop_config()

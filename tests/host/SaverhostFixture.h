@@ -60,6 +60,7 @@ protected:
             { "HOST_PROBE_CLEANED", std::nullopt },
             { "HANGING_ADDON_IN", std::nullopt },
             { "HANGING_ADDON_FOR_MS", std::nullopt },
+            { "HANGING_ADDON_ENTERED", std::nullopt },
             { "SAVERHOST_STOP_TIMEOUT_MS", std::nullopt },
         };
         for (auto& [name, value] : extra)

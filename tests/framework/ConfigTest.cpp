@@ -121,6 +121,40 @@ TEST_F(ProbeTest, AnUnplacedPreviewIsReleasedAfterItsSaverStopped)
     EXPECT_EQ(state->saverThreadsAtSentinelDeletion, 0);
 }
 
+// Put into a view to tell when that view is deleted (it deletes its children).
+class DeletionMarker : public BView {
+public:
+    explicit DeletionMarker(bool* deleted)
+        : BView(BRect(0, 0, 1, 1), "marker", B_FOLLOW_NONE, 0)
+        , fDeleted(deleted)
+    { }
+    ~DeletionMarker() override { *fDeleted = true; }
+
+private:
+    bool* fDeleted;
+};
+
+TEST_F(TestModuleTest, APreviewTheHostTookBackIsNotDeletedByThePanel)
+{
+    lib->module_initialize(nullptr);
+    HeadlessWindow& window = Window(400, 300);
+    BView* host = window.HostView();
+    lib->module_start_config(host);
+    ASSERT_EQ(host->CountChildren(), 2);
+    BView* preview = host->ChildAt(1);
+    // RemoveChild hands the view to its caller: from here on it is the host's.
+    ASSERT_TRUE(host->RemoveChild(preview));
+    bool deleted = false;
+    preview->AddChild(new DeletionMarker(&deleted));
+
+    lib->module_stop_config();
+    expect_no_saver_objects();
+    EXPECT_FALSE(deleted) << "closing the panel deleted a view the host owns";
+    if (!deleted)
+        delete preview;
+    EXPECT_TRUE(deleted);
+}
+
 TEST_F(ProbeTest, PlacePreviewWithoutAPreviewChangesNothing)
 {
     state->panelKind = ProbeState::kNoPreview;

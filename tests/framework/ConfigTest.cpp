@@ -1,6 +1,7 @@
 // Configuration panels: the framework's default panel in real windows, the live preview and its
 // saver, and panels that never place their preview.
 #include "AddonFixture.h"
+#include "DeletionMarker.h"
 #include "interface/BStringView.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
@@ -120,19 +121,6 @@ TEST_F(ProbeTest, AnUnplacedPreviewIsReleasedAfterItsSaverStopped)
     EXPECT_EQ(state->sentinelsDeleted, 1);
     EXPECT_EQ(state->saverThreadsAtSentinelDeletion, 0);
 }
-
-// Put into a view to tell when that view is deleted (it deletes its children).
-class DeletionMarker : public BView {
-public:
-    explicit DeletionMarker(bool* deleted)
-        : BView(BRect(0, 0, 1, 1), "marker", B_FOLLOW_NONE, 0)
-        , fDeleted(deleted)
-    { }
-    ~DeletionMarker() override { *fDeleted = true; }
-
-private:
-    bool* fDeleted;
-};
 
 TEST_F(TestModuleTest, APreviewTheHostTookBackIsNotDeletedByThePanel)
 {

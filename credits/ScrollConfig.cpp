@@ -2,6 +2,7 @@
 
 #include "credits/ScrollerView.h"
 #include "interface/BWindow.h"
+#include "kernel/AutoLocker.h"
 
 #include <new>
 
@@ -9,9 +10,12 @@ ScrollConfig::ScrollConfig(BlanketModule* module, BView* view, const char* text)
     : Config(module, view, true)
 {
     // Held until both children are in, so the preview saver, already ticking, finds its view
-    // placed and attached.
+    // placed and attached. Released on every way out: an allocation that throws on the way
+    // must not leave the host's window locked for ever (nor the preview saver, which the base
+    // stops next, waiting for it).
     BWindow* window = view != nullptr ? view->Window() : nullptr;
-    if (window == nullptr || !window->Lock())
+    AutoLocker<BWindow> locker(window);
+    if (!locker.IsLocked())
         return;
 
     BRect b = view->Bounds();
@@ -33,8 +37,6 @@ ScrollConfig::ScrollConfig(BlanketModule* module, BView* view, const char* text)
         BRect(b.left, b.top, b.right, b.bottom - (h + 1)), B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     if (preview != nullptr)
         view->AddChild(preview, nullptr);
-
-    window->Unlock();
 }
 
 ScrollConfig::~ScrollConfig() { }

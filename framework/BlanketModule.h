@@ -78,8 +78,10 @@ private:
 // PlacePreview() and adds it to hostView. Until then the preview saver only polls.
 //
 // Deleting the panel stops and deletes the preview saver (so it must not happen while holding
-// the host window's lock). The preview view, once added to a view tree, belongs to that tree and
-// stays there; one never added anywhere is deleted with the panel, after its saver has stopped.
+// the host window's lock). The preview view, once PlacePreview has handed it out, is never
+// deleted by the panel: it belongs to the view tree it was added to, or to whoever took it out of
+// that tree. One never handed out nor added anywhere is deleted with the panel, after its saver
+// has stopped.
 class BlanketModule::Config {
 public:
     Config(BlanketModule* module, BView* view, bool preview);
@@ -93,4 +95,7 @@ public:
     BlanketModule* module; // not owned
     Saver* previewSaver; // owned; null without a preview
     BView* previewView; // null without a preview; see above for who owns it
+
+private:
+    bool previewHandedOut; // PlacePreview has returned previewView to the subclass
 };

@@ -8,6 +8,7 @@ BlanketModule::Config::Config(BlanketModule* module, BView* view, bool preview)
     , module(module)
     , previewSaver(nullptr)
     , previewView(nullptr)
+    , previewHandedOut(false)
 {
     if (!preview)
         return;
@@ -41,9 +42,11 @@ BlanketModule::Config::~Config()
         previewSaver->Stop();
         delete previewSaver;
     }
-    // A preview that the subclass never added anywhere (its window lock failed, say) belongs to
-    // no view tree and would be lost: it goes now that no saver draws into it.
-    if (previewView != nullptr && previewView->Parent() == nullptr
+    // A preview that the subclass never placed (its window lock failed, say) belongs to no view
+    // tree and would be lost: it goes now that no saver draws into it. Once PlacePreview has
+    // handed it out it is someone else's, even out of every tree: a host that took it back with
+    // RemoveChild owns it.
+    if (previewView != nullptr && !previewHandedOut && previewView->Parent() == nullptr
         && previewView->Window() == nullptr)
         delete previewView;
 }
@@ -55,6 +58,7 @@ BView* BlanketModule::Config::PlacePreview(BRect frame, uint32 resizingMode, uin
         previewView->ResizeTo(frame.right - frame.left, frame.bottom - frame.top);
         previewView->SetResizingMode(resizingMode);
         previewView->SetFlags(flags);
+        previewHandedOut = true;
     }
     return previewView;
 }

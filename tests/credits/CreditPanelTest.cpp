@@ -1,10 +1,12 @@
 // OrrenKorve's settings panel through the add-on's exports, in a headless host window: where the
 // preview and the credit strip go, what a host view without a window gets, and the threads.
 #include "AddonTestSupport.h"
+#include "DeletionMarker.h"
 #include "interface/BFont.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
 #include "interface/FixedMetricsFace.h"
+#include "kernel/Kernel.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr rgb_color kHostColour { 40, 80, 120, 255 };
+constexpr const char* kCreditLine = "OrrenKorve version 1.0.1, by Vera Quist";
 
 class CreditPanel : public ::testing::Test {
 protected:
@@ -33,6 +36,28 @@ protected:
         free(buffer);
         EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
         EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
+    }
+
+    // Opens the panel in a new window of that size; its credit strip, or null.
+    BView* OpenPanelStrip(int32 width, int32 height)
+    {
+        window = std::make_unique<HeadlessWindow>(width, height);
+        lib.module_start_config(window->HostView());
+        if (!window->Window()->Lock())
+            return nullptr;
+        BView* strip
+            = window->HostView()->CountChildren() == 2 ? window->HostView()->ChildAt(0) : nullptr;
+        window->Window()->Unlock();
+        return strip;
+    }
+
+    // Where the strip has scrolled to, read under the lock.
+    float ScrollPosition(BView* strip)
+    {
+        EXPECT_TRUE(window->Window()->Lock());
+        float left = strip->Bounds().left;
+        window->Window()->Unlock();
+        return left;
     }
 
     AddonLibrary lib { ADDON_PATH_OrrenKorve };
@@ -90,19 +115,84 @@ TEST_F(CreditPanel, PreviewAboveAStripOneLineHighWithAFreeRowBetween)
 
 TEST_F(CreditPanel, TheStripScrollsByItself)
 {
-    window = std::make_unique<HeadlessWindow>(400, 300);
-    lib.module_start_config(window->HostView());
+    BView* strip = OpenPanelStrip(400, 300);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(wait_until([&] { return ScrollPosition(strip) >= 3.0f; }));
+}
+
+TEST_F(CreditPanel, TheStripStepsEvery30Milliseconds)
+{
+    // Wide, so that a pass (frame plus text, one step each) lasts far longer than the test.
+    BView* strip = OpenPanelStrip(800, 300);
+    ASSERT_NE(strip, nullptr);
+    const bigtime_t start = system_time();
+    const float first = ScrollPosition(strip);
+    snooze(1500000);
+    const float last = ScrollPosition(strip);
+    const double paced = double(system_time() - start) / 30000.0;
+    // Bounds generous enough for a loaded machine, still far from a tenth or ten times the pace.
+    EXPECT_GE(last - first, paced / 3) << "too slow";
+    EXPECT_LE(last - first, paced * 1.5 + 2) << "too fast";
+}
+
+TEST_F(CreditPanel, TheStripShowsTheCreditLine)
+{
+    BView* strip = OpenPanelStrip(800, 300);
+    ASSERT_NE(strip, nullptr);
     ASSERT_TRUE(window->Window()->Lock());
-    ASSERT_EQ(window->HostView()->CountChildren(), 2);
-    BView* strip = window->HostView()->ChildAt(0);
+    const BRect frame = strip->Frame();
+    // Scrolled by hand, under the lock the scroll messages wait for, to where the whole text
+    // shows: it starts at the strip's unscrolled right edge.
+    const float scroll = 500;
+    strip->ScrollTo(BPoint(scroll, 0));
+
+    // The same line drawn by the test the same way, in a plain view of the same frame.
+    HeadlessWindow reference(800, 300);
+    ASSERT_TRUE(reference.Window()->Lock());
+    BView* line = new BView(frame, "line", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+    reference.HostView()->AddChild(line);
+    line->SetViewColor(reference.HostView()->ViewColor());
+    line->ScrollTo(BPoint(scroll, 0));
+    BFont font;
+    line->GetFont(&font);
+    font_height height;
+    font.GetHeight(&height);
+    const float width = frame.right - frame.left;
+    ASSERT_LE(line->StringWidth(kCreditLine), scroll);
+    line->DrawString(
+        kCreditLine, BPoint(width, (frame.bottom - frame.top) - height.descent), nullptr);
+
+    int32 differing = 0, inked = 0;
+    for (int32 y = int32(frame.top); y <= 299; y++)
+        for (int32 x = 0; x < 800; x++) {
+            rgb_color shown = window->Window()->Pixels().PixelAt(x, y);
+            rgb_color drawn = reference.Window()->Pixels().PixelAt(x, y);
+            differing += shown != drawn;
+            inked += drawn != reference.HostView()->ViewColor();
+        }
+    reference.Window()->Unlock();
     window->Window()->Unlock();
-    EXPECT_TRUE(wait_until([&] {
-        if (!window->Window()->Lock())
-            return false;
-        float left = strip->Bounds().left;
-        window->Window()->Unlock();
-        return left >= 3.0f;
-    }));
+    EXPECT_GT(inked, 100) << "the reference shows no text";
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(CreditPanel, APreviewTheHostTookBackIsNotDeletedByThePanel)
+{
+    window = std::make_unique<HeadlessWindow>(400, 300);
+    BView* host = window->HostView();
+    lib.module_start_config(host);
+    ASSERT_EQ(host->CountChildren(), 2);
+    BView* preview = host->ChildAt(1);
+    // RemoveChild hands the view to its caller: from here on it is the host's.
+    ASSERT_TRUE(host->RemoveChild(preview));
+    bool deleted = false;
+    preview->AddChild(new DeletionMarker(&deleted));
+
+    lib.module_stop_config();
+    EXPECT_FALSE(deleted) << "closing the panel deleted a view the host owns";
+    if (!deleted)
+        delete preview;
+    EXPECT_TRUE(deleted);
 }
 
 TEST_F(CreditPanel, AHostViewWithoutAWindowGetsNoChildren)

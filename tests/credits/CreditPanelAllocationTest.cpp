@@ -1,0 +1,90 @@
+// OrrenKorve's settings panel through the add-on's exports when an allocation fails while the
+// panel holds the host window's lock: whichever one fails, the window is unlocked afterwards and
+// the panel closes cleanly.
+#include "AddonTestSupport.h"
+#include "AllocationFailure.h"
+#include "interface/BWindow.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class CreditPanelAllocation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(lib.IsLoaded()) << lib.Error();
+        lib.module_initialize(nullptr);
+    }
+
+    void TearDown() override
+    {
+        stop_failing_allocations();
+        lib.module_stop_config();
+        window.reset();
+        void* buffer = nullptr;
+        int32 size = 0;
+        lib.module_cleanup(&buffer, &size);
+        free(buffer);
+    }
+
+    // Opens the panel in a new window with the nth allocation under its lock failing (0: none);
+    // returns how many allocations were made under the lock.
+    int64 OpenPanel(int64 nth)
+    {
+        window = std::make_unique<HeadlessWindow>(400, 300);
+        fail_allocation_under_lock(window->Window(), lib.Symbol("module_start_config"), nth);
+        lib.module_start_config(window->HostView());
+        return stop_failing_allocations();
+    }
+
+    // Whether a thread other than this one can take the window's lock. When this thread still
+    // holds it, it is given up first (after noting so), so that the test can go on.
+    bool LockableFromAnotherThread()
+    {
+        BWindow* w = window->Window();
+        std::atomic<bool> locked { false };
+        std::thread other([&] {
+            if (w->Lock()) {
+                locked = true;
+                w->Unlock();
+            }
+        });
+        bool lockable = wait_until([&] { return locked.load(); }, 2000000);
+        bool heldHere = w->IsLocked();
+        while (w->IsLocked())
+            w->Unlock();
+        other.join();
+        return lockable && !heldHere;
+    }
+
+    AddonLibrary lib { ADDON_PATH_OrrenKorve };
+    std::unique_ptr<HeadlessWindow> window;
+};
+
+TEST_F(CreditPanelAllocation, EveryFailureUnderTheLockLeavesTheWindowUnlocked)
+{
+    const int64 count = OpenPanel(0);
+    // The strip, and its copy of the text.
+    ASSERT_EQ(count, 2);
+    ASSERT_TRUE(LockableFromAnotherThread());
+    lib.module_stop_config();
+
+    for (int64 nth = 1; nth <= count; nth++) {
+        SCOPED_TRACE(testing::Message() << "allocation " << nth << " of " << count);
+        OpenPanel(nth);
+        EXPECT_TRUE(allocation_failed());
+        EXPECT_TRUE(LockableFromAnotherThread());
+        lib.module_stop_config();
+        window.reset();
+        EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
+        EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
+        EXPECT_EQ(count_named(live_thread_names(), "Scroller"), 0);
+    }
+}
+
+} // namespace

@@ -306,3 +306,38 @@ TEST_F(Saverhost, ASnapshotThatCannotBeWrittenSaysWhyAndTheSettingsAreKept)
     BMessage settings;
     EXPECT_TRUE(read_settings(Settings(), &settings));
 }
+
+// Pictures are ordinary files: their mode is the user's umask's to choose, not ours.
+TEST_F(Saverhost, SnapshotsFramesAndIconsHonourTheUmask)
+{
+    for (mode_t mask : { mode_t(027), mode_t(002) }) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        const std::string snapshot = fDir / "shot.png";
+        const std::string frames = fDir / "frames";
+        const std::string icons = fDir / "icons";
+        std::filesystem::remove_all(frames);
+        std::filesystem::remove_all(icons);
+        const mode_t old = umask(mask);
+        ChildResult save = Run(ProbeRun("save", { "--snapshot", snapshot, "--record", frames }));
+        ChildResult info;
+        info.exitStatus = 0;
+        if (ORREN_KORVE[0] != '\0')
+            info = Run({ "info", "--icons", icons, ORREN_KORVE });
+        umask(old);
+        ASSERT_TRUE(ran_cleanly(save));
+        ASSERT_TRUE(ran_cleanly(info));
+        std::vector<std::string> pictures { snapshot };
+        for (const std::string& folder : { frames, icons }) {
+            if (std::filesystem::exists(folder)) {
+                for (const std::string& name : list_folder(folder))
+                    pictures.push_back(folder + "/" + name);
+            }
+        }
+        ASSERT_GE(pictures.size(), 2u);
+        for (const std::string& picture : pictures) {
+            struct stat st;
+            ASSERT_EQ(stat(picture.c_str(), &st), 0) << picture;
+            EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << picture;
+        }
+    }
+}

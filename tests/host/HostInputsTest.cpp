@@ -269,6 +269,9 @@ TEST_F(Saverhost, SettingsThatDoNotUnflattenAreNotWritten)
 // saved all the same, and nothing is left beside them.
 TEST_F(Saverhost, SavesTheSettingsWithoutProc)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's run-time reads its options and threads from /proc";
+#endif
     if (geteuid() != 0 || !program_in_path("unshare"))
         GTEST_SKIP() << "needs root and unshare for a mount namespace without /proc";
     ChildResult probe = run_child(fDir.Path(), "unshare",

@@ -82,8 +82,12 @@ std::vector<std::string> search_paths(const std::string& path)
 std::vector<std::string> binaries_that_search_the_current_folder(const std::string& folder)
 {
     std::vector<std::string> found;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!file.is_regular_file()
+    // Other tests may add and remove files meanwhile: a vanished one is skipped, not an error.
+    std::error_code walking, gone;
+    for (std::filesystem::recursive_directory_iterator it(folder, walking), end;
+         !walking && it != end; it.increment(walking)) {
+        const std::filesystem::directory_entry& file = *it;
+        if (!file.is_regular_file(gone)
             || file.path().string().find("/CMakeFiles/") != std::string::npos)
             continue;
         for (const std::string& entry : search_paths(file.path())) {
@@ -93,6 +97,8 @@ std::vector<std::string> binaries_that_search_the_current_folder(const std::stri
                 found.push_back(file.path().string() + ": '" + entry + "'");
         }
     }
+    if (walking)
+        found.push_back(folder + ": " + walking.message());
     return found;
 }
 

@@ -1,5 +1,8 @@
 #include "AddonLibrary.h"
 
+#include "info/ElfSectionReader.h"
+#include "info/FileByteSource.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -37,6 +40,17 @@ status_t AddonLibrary::Load(const std::string& path, std::string* error)
     if (!S_ISREG(st.st_mode)) {
         *error = S_ISDIR(st.st_mode) ? "is a folder, not an add-on" : "is not a regular file";
         return B_BAD_VALUE;
+    }
+
+    // The loader trusts the file's own headers: a file cut short would crash it (SIGBUS), one of
+    // another machine would be reported as missing.
+    FileByteSource source;
+    if (source.Open(path.c_str(), error) != B_OK)
+        return B_ERROR;
+    if (status_t status = ElfSectionReader(source).CheckLoadable(error); status != B_OK) {
+        *error
+            = (status == B_BAD_TYPE ? "cannot be loaded: " : "is not a loadable add-on: ") + *error;
+        return status;
     }
 
     // dlopen treats a name without a slash as a library to search for; make it a path.

@@ -105,6 +105,9 @@ bool apply(const std::string& name, const std::string& value, HostOptions* o, bo
     } else if (name == "--settings") {
         if (value.empty())
             return fail(error, "--settings wants a file name");
+        // Names a folder, never a file that can be replaced.
+        if (value.back() == '/')
+            return fail(error, "--settings wants a file name, not a folder: '" + value + "'");
         o->settingsPath = value;
     } else if (name == "--stats") {
         o->stats = true;

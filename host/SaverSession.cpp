@@ -184,10 +184,11 @@ int SaverSession::Run()
     const double seconds = RunLoop(*display, recorder.get(), &status);
 
     if (!fOptions.snapshotPath.empty()) {
-        status_t written = window->WriteSnapshot(fOptions.snapshotPath.c_str());
-        if (written != B_OK) {
-            say("cannot write the snapshot " + fOptions.snapshotPath + ": "
-                + strerror_status(written));
+        std::string reason;
+        if (window->WriteSnapshot(fOptions.snapshotPath.c_str(), &reason) != B_OK) {
+            // The reason names the file, unless it is about the window.
+            const std::string& path = fOptions.snapshotPath;
+            say("snapshot " + (reason.rfind(path, 0) == 0 ? reason : path + ": " + reason));
             status = 1;
         }
     }

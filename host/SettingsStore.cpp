@@ -1,11 +1,14 @@
 #include "SettingsStore.h"
 
+#include "ProtectedLink.h"
 #include "app/BMessage.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,17 +21,8 @@ std::string errno_text(int error)
     return std::strerror(error);
 }
 
-std::string parent_of(const std::string& path)
-{
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-// mkdir -p. Fails when a part of the path exists and is not a folder.
+// mkdir -p, private to the user as settings folders are. Fails when a part of the path exists and
+// is not a folder.
 bool make_folders(const std::string& folder, std::string* error)
 {
     struct stat st;
@@ -38,10 +32,10 @@ bool make_folders(const std::string& folder, std::string* error)
         *error = "cannot create folder " + folder + ": a file of that name is in the way";
         return false;
     }
-    std::string parent = parent_of(folder);
+    std::string parent = ProtectedLink::FolderOf(folder);
     if (parent != folder && !make_folders(parent, error))
         return false;
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         *error = "cannot create folder " + folder + ": " + errno_text(errno);
         return false;
     }
@@ -63,25 +57,61 @@ bool write_all(int fd, const char* data, size_t size)
     return true;
 }
 
-// The file a symbolic link at `path` points to, so that saving replaces the settings and not the
-// link; `path` itself otherwise.
-std::string resolve_link(const std::string& path)
+// Sets the mode, writes everything and flushes it to disk; errno tells why when it fails.
+bool fill(int fd, mode_t mode, const void* data, size_t size)
 {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return path;
-    std::string target = resolved;
-    free(resolved);
-    return target;
+    return fchmod(fd, mode) == 0 && write_all(fd, static_cast<const char*>(data), size)
+        && fsync(fd) == 0;
+}
+
+// Temporaries are ".<name>.tmp.<pid>": the pid says whether the process that wrote one is gone.
+std::string temporary_prefix(const std::string& base)
+{
+    return "." + base + ".tmp.";
+}
+
+// Removes the temporaries of `base` that a killed run left behind: those of processes that no
+// longer exist, and only the user's own regular files.
+void remove_stale_temporaries(const std::string& folder, const std::string& base)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const std::string prefix = temporary_prefix(base);
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const char* digits = name + prefix.size();
+        size_t length = std::strlen(digits);
+        if (length == 0 || length > 9 || std::strspn(digits, "0123456789") != length)
+            continue;
+        pid_t pid = pid_t(std::atol(digits));
+        // Our own pid is a leftover of an earlier process; the save replaces it.
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_uid == geteuid())
+            unlinkat(dirfd(dir), name, 0);
+    }
+    closedir(dir);
 }
 
 } // namespace
 
-SettingsStore::SettingsStore(std::string path)
+struct SettingsStore::Target {
+    std::string path; // the file to replace: the settings path with its links followed
+    std::string folder;
+    std::string base;
+    // A replaced file of the user's keeps its read and write bits, say a group's right to read;
+    // set-id, sticky and execute bits have no business on data. A new file is the user's alone.
+    mode_t mode = 0600;
+};
+
+SettingsStore::SettingsStore(std::string path, std::string fdFolder)
     : fPath(std::move(path))
+    , fFdFolder(std::move(fdFolder))
 { }
 
 std::string SettingsStore::DefaultPath(const std::string& addonFileName, std::string* error)
@@ -106,11 +136,23 @@ std::string SettingsStore::DefaultPath(const std::string& addonFileName, std::st
 void* SettingsStore::Load(size_t* size, std::string* warning) const
 {
     *size = 0;
-    int fd = open(fPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ProtectedLink::Target file;
+    std::string reason;
+    if (ProtectedLink::Follow(fPath, &file, &reason) != B_OK) {
+        *warning = reason;
+        return nullptr;
+    }
+    // A missing file, or a missing folder on the way to it, is no settings yet.
+    if (!file.exists)
+        return nullptr;
+    // Checked before opening: opening a FIFO waits for a writer, opening a device may act.
+    if (!S_ISREG(file.status.st_mode)) {
+        *warning = fPath + " is not a regular file";
+        return nullptr;
+    }
+    int fd = open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        // A missing file, or a missing folder on the way to it, is no settings yet.
-        if (errno != ENOENT && errno != ENOTDIR)
-            *warning = "cannot read " + fPath + " (" + errno_text(errno) + ")";
+        *warning = "cannot read " + fPath + " (" + errno_text(errno) + ")";
         return nullptr;
     }
     struct stat st;
@@ -164,71 +206,117 @@ void* SettingsStore::Load(size_t* size, std::string* warning) const
     return copy;
 }
 
+status_t SettingsStore::Prepare(Target* target, std::string* error) const
+{
+    ProtectedLink::Target file;
+    if (status_t status = ProtectedLink::Follow(fPath, &file, error); status != B_OK)
+        return status;
+    if (file.exists && !S_ISREG(file.status.st_mode)) {
+        *error = fPath + (S_ISDIR(file.status.st_mode) ? " is a folder" : " is not a regular file")
+            + "; it is not replaced";
+        return B_BAD_TYPE;
+    }
+    target->path = file.path;
+    target->folder = ProtectedLink::FolderOf(file.path);
+    std::string::size_type slash = file.path.rfind('/');
+    target->base = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+    target->mode = 0600;
+    if (file.exists && file.status.st_uid == geteuid())
+        target->mode = file.status.st_mode & 0666;
+    if (!make_folders(target->folder, error))
+        return B_ERROR;
+    if (faccessat(AT_FDCWD, target->folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        *error = "cannot write " + fPath + ": " + errno_text(errno);
+        return B_NOT_ALLOWED;
+    }
+    return B_OK;
+}
+
 status_t SettingsStore::MakeFolder(std::string* error) const
 {
-    return make_folders(parent_of(resolve_link(fPath)), error) ? B_OK : B_ERROR;
+    Target target;
+    return Prepare(&target, error);
+}
+
+int SettingsStore::OpenTemporary(
+    const Target& target, const void* data, size_t size, std::string* tempPath, int* failure) const
+{
+    // Beside the target: the same file system, so the rename is atomic.
+    *tempPath = (target.folder == "/" ? std::string() : target.folder) + "/"
+        + temporary_prefix(target.base) + std::to_string(getpid());
+
+    // Written unnamed where the file system can, and named only once it is whole, so a kill in
+    // the middle of the write leaves nothing behind.
+    if (!fFdFolder.empty()) {
+        int fd = open(target.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (!fill(fd, target.mode, data, size)) {
+                *failure = errno;
+                close(fd);
+                return -1;
+            }
+            unlink(tempPath->c_str()); // left by a killed process that had our pid
+            std::string self = fFdFolder + "/" + std::to_string(fd);
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath->c_str(), AT_SYMLINK_FOLLOW) == 0
+                || linkat(fd, "", AT_FDCWD, tempPath->c_str(), AT_EMPTY_PATH) == 0)
+                return fd;
+            // No /proc mounted, and no privilege to link a descriptor itself: a named file.
+            close(fd);
+        }
+    }
+
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(tempPath->c_str(), flags, 0600);
+    if (fd < 0 && errno == EEXIST && unlink(tempPath->c_str()) == 0)
+        fd = open(tempPath->c_str(), flags, 0600);
+    if (fd < 0) {
+        *failure = errno;
+        return -1;
+    }
+    if (!fill(fd, target.mode, data, size)) {
+        *failure = errno;
+        close(fd);
+        unlink(tempPath->c_str());
+        return -1;
+    }
+    return fd;
 }
 
 status_t SettingsStore::Save(const void* data, size_t size, std::string* error) const
 {
-    std::string target = resolve_link(fPath);
-    std::string folder = parent_of(target);
-    if (!make_folders(folder, error))
-        return B_ERROR;
+    // Whatever the add-on handed back goes to its next module_initialize: garbage would replace
+    // good settings with nothing.
+    BMessage message;
+    if (size == 0 || message.Unflatten(static_cast<const char*>(data), size) != B_OK) {
+        *error = "the settings the add-on handed back are not a flattened message; " + fPath
+            + " is kept as it was";
+        return B_BAD_DATA;
+    }
 
-    // A hidden name beside the target: the same file system, so the rename is atomic.
-    std::string::size_type slash = target.rfind('/');
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string stem = (folder == "/" ? std::string() : folder) + "/." + base + ".";
+    Target target;
+    if (status_t status = Prepare(&target, error); status != B_OK)
+        return status;
+    remove_stale_temporaries(target.folder, target.base);
 
-    // Written unnamed where the file system can, and named only once it is whole, so a kill in
-    // the middle of the write leaves nothing behind.
     std::string tempPath;
-    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    const bool unnamed = fd >= 0;
-    if (!unnamed) {
-        std::vector<char> pattern(stem.begin(), stem.end());
-        for (char c : std::string("XXXXXX"))
-            pattern.push_back(c);
-        pattern.push_back('\0');
-        fd = mkostemp(pattern.data(), O_CLOEXEC);
-        tempPath = pattern.data();
-    }
+    int failure = 0;
+    int fd = OpenTemporary(target, data, size, &tempPath, &failure);
     if (fd < 0) {
-        *error = "cannot write " + fPath + ": " + errno_text(errno);
+        *error = "cannot write " + fPath + ": " + errno_text(failure);
         return B_ERROR;
     }
-
-    // A replaced file keeps its permissions; a new one is private to the user.
-    struct stat old;
-    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        fchmod(fd, old.st_mode & 07777);
-
-    int failure = 0;
-    if (!write_all(fd, static_cast<const char*>(data), size) || fsync(fd) != 0)
+    if (close(fd) != 0)
         failure = errno;
-    if (failure == 0 && unnamed) {
-        std::string self = "/proc/self/fd/" + std::to_string(fd);
-        tempPath = stem + std::to_string(getpid()) + ".tmp";
-        unlink(tempPath.c_str()); // left by a killed process that had our pid
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            failure = errno;
-            tempPath.clear();
-        }
-    }
-    if (close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && rename(tempPath.c_str(), target.c_str()) != 0)
+    if (failure == 0 && rename(tempPath.c_str(), target.path.c_str()) != 0)
         failure = errno;
     if (failure != 0) {
-        if (!tempPath.empty())
-            unlink(tempPath.c_str());
+        unlink(tempPath.c_str());
         *error = "cannot write " + fPath + ": " + errno_text(failure);
         return B_ERROR;
     }
 
     // The rename itself lasts only once the folder's entry is on disk.
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

@@ -17,6 +17,31 @@ constexpr size_t kHeaderSize32 = 52;
 constexpr size_t kHeaderSize64 = 64;
 constexpr size_t kSectionRecordSize32 = 40;
 constexpr size_t kSectionRecordSize64 = 64;
+constexpr size_t kProgramRecordSize32 = 32;
+constexpr size_t kProgramRecordSize64 = 56;
+constexpr uint32 kSegmentLoad = 1; // PT_LOAD
+constexpr uint64 kProgramCountExtended = 0xffff; // PN_XNUM: not accepted by the loader either
+
+// What this program is built for; an add-on must match it to be loaded.
+constexpr uint8 kHostClass = sizeof(void*) == 8 ? kElfClass64 : kElfClass32;
+constexpr uint8 kHostData = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? kElfDataBig : kElfDataLittle;
+#if defined(__x86_64__)
+constexpr uint32 kHostMachine = 62;
+#elif defined(__i386__)
+constexpr uint32 kHostMachine = 3;
+#elif defined(__aarch64__)
+constexpr uint32 kHostMachine = 183;
+#elif defined(__arm__)
+constexpr uint32 kHostMachine = 40;
+#elif defined(__riscv)
+constexpr uint32 kHostMachine = 243;
+#elif defined(__powerpc64__)
+constexpr uint32 kHostMachine = 21;
+#elif defined(__s390x__)
+constexpr uint32 kHostMachine = 22;
+#else
+constexpr uint32 kHostMachine = 0; // unknown here: the loader decides
+#endif
 
 uint64 decode(const uint8* bytes, size_t width, bool bigEndian)
 {
@@ -40,6 +65,28 @@ status_t fail(std::string* error, const char* reason)
     if (error)
         *error = reason;
     return B_BAD_DATA;
+}
+
+// Reads the identification and the machine (the first 20 bytes) into `header` and checks that
+// this is an ELF file of a class, byte order and version we read.
+status_t identify(const ByteSource& source, uint8* header, std::string* error)
+{
+    if (!source.Read(0, header, 4)
+        || std::memcmp(header,
+               "\x7f"
+               "ELF",
+               4)
+            != 0)
+        return fail(error, "not an ELF file");
+    if (!source.Read(0, header, 20))
+        return fail(error, "truncated ELF header");
+    if (header[4] != kElfClass32 && header[4] != kElfClass64)
+        return fail(error, "unknown ELF class");
+    if (header[5] != kElfDataLittle && header[5] != kElfDataBig)
+        return fail(error, "unknown ELF byte order");
+    if (header[6] != 1)
+        return fail(error, "unknown ELF version");
+    return B_OK;
 }
 
 } // namespace
@@ -88,23 +135,10 @@ ElfSectionReader::Section ElfSectionReader::DecodeSection(
 status_t ElfSectionReader::ReadLayout(Layout* layout, std::string* error) const
 {
     uint8 header[kHeaderSize64] = {};
-    if (!fSource.Read(0, header, 4)
-        || std::memcmp(header,
-               "\x7f"
-               "ELF",
-               4)
-            != 0)
-        return fail(error, "not an ELF file");
-    if (!fSource.Read(0, header, 16))
-        return fail(error, "truncated ELF header");
+    if (status_t status = identify(fSource, header, error); status != B_OK)
+        return status;
     uint8 elfClass = header[4];
     uint8 elfData = header[5];
-    if (elfClass != kElfClass32 && elfClass != kElfClass64)
-        return fail(error, "unknown ELF class");
-    if (elfData != kElfDataLittle && elfData != kElfDataBig)
-        return fail(error, "unknown ELF byte order");
-    if (header[6] != 1)
-        return fail(error, "unknown ELF version");
 
     layout->is64 = elfClass == kElfClass64;
     layout->bigEndian = elfData == kElfDataBig;
@@ -216,6 +250,103 @@ status_t ElfSectionReader::ReadSection(
         if (error)
             *error = std::string("the ") + name + " section lies outside the file";
         return B_BAD_DATA;
+    }
+    return B_OK;
+}
+
+std::string ElfSectionReader::MachineName(uint32 machine)
+{
+    switch (machine) {
+    case 2:
+        return "SPARC";
+    case 3:
+        return "x86 (i386)";
+    case 8:
+        return "MIPS";
+    case 20:
+        return "PowerPC";
+    case 21:
+        return "PowerPC64";
+    case 22:
+        return "S/390";
+    case 40:
+        return "ARM";
+    case 43:
+        return "SPARC V9";
+    case 62:
+        return "x86-64";
+    case 183:
+        return "AArch64";
+    case 243:
+        return "RISC-V";
+    case 258:
+        return "LoongArch";
+    default:
+        return "ELF machine " + std::to_string(machine);
+    }
+}
+
+status_t ElfSectionReader::CheckLoadable(std::string* error) const
+{
+    uint8 header[kHeaderSize64] = {};
+    if (status_t status = identify(fSource, header, error); status != B_OK)
+        return status;
+    const uint8 elfClass = header[4];
+    const uint8 elfData = header[5];
+    const bool is64 = elfClass == kElfClass64;
+    const bool big = elfData == kElfDataBig;
+    const uint32 machine = uint32(decode(header + 0x12, 2, big));
+    if ((kHostMachine != 0 && machine != kHostMachine) || elfClass != kHostClass
+        || elfData != kHostData) {
+        auto kind = [](uint32 number, bool wide, bool bigEndian) {
+            return MachineName(number) + " (" + (wide ? "64" : "32") + "-bit "
+                + (bigEndian ? "big" : "little") + "-endian)";
+        };
+        if (error)
+            *error = "built for " + kind(machine, is64, big) + ", not for this "
+                + kind(kHostMachine, kHostClass == kElfClass64, kHostData == kElfDataBig)
+                + " machine";
+        return B_BAD_TYPE;
+    }
+    if (!fSource.Read(0, header, is64 ? kHeaderSize64 : kHeaderSize32))
+        return fail(error, "truncated ELF header");
+
+    uint64 tableOffset, recordSize, count;
+    if (is64) {
+        tableOffset = decode(header + 0x20, 8, big);
+        recordSize = decode(header + 0x36, 2, big);
+        count = decode(header + 0x38, 2, big);
+    } else {
+        tableOffset = decode(header + 0x1c, 4, big);
+        recordSize = decode(header + 0x2a, 2, big);
+        count = decode(header + 0x2c, 2, big);
+    }
+    if (count == 0 || tableOffset == 0)
+        return fail(error, "the ELF file has no program headers");
+    if (count == kProgramCountExtended || count > kMaxProgramHeaders)
+        return fail(error, "bad ELF program header count");
+    if (recordSize < (is64 ? kProgramRecordSize64 : kProgramRecordSize32))
+        return fail(error, "bad ELF program header size");
+    const uint64 tableBytes = count * recordSize; // both 16-bit: cannot overflow
+    if (!fits(fSource, tableOffset, tableBytes))
+        return fail(error, "truncated: the ELF program headers lie past the end of the file");
+    std::vector<uint8> table(tableBytes);
+    if (!fSource.Read(tableOffset, table.data(), table.size()))
+        return fail(error, "truncated: the ELF program headers cannot be read");
+
+    for (uint64 i = 0; i < count; i++) {
+        const uint8* record = &table[i * recordSize];
+        if (decode(record, 4, big) != kSegmentLoad)
+            continue;
+        uint64 offset = is64 ? decode(record + 0x08, 8, big) : decode(record + 0x04, 4, big);
+        uint64 fileSize = is64 ? decode(record + 0x20, 8, big) : decode(record + 0x10, 4, big);
+        if (!fits(fSource, offset, fileSize)) {
+            if (error)
+                *error = "truncated: a loadable segment needs bytes up to " + std::to_string(offset)
+                    + " + " + std::to_string(fileSize) + " but the file has "
+                    + std::to_string(fSource.Size());
+            return B_BAD_DATA;
+        }
     }
     return B_OK;
 }

@@ -1,6 +1,7 @@
 #include "info/InfoCommand.h"
 
 #include "info/IconImage.h"
+#include "info/InfoReport.h"
 #include "info/ResourceFile.h"
 #include "info/ResourceFormatter.h"
 #include "interface/PngWriter.h"
@@ -14,14 +15,9 @@
 
 namespace {
 
-struct Line {
-    const ResourceEntry* entry;
-    std::string value;
-};
-
-int fail(const InfoOptions& options, const std::string& reason)
+int fail(const std::string& path, const std::string& reason)
 {
-    std::fprintf(stderr, "saverhost info: %s: %s\n", options.addonPath.c_str(), reason.c_str());
+    std::fputs(InfoReport::ErrorLine(path, reason).c_str(), stderr);
     return 1;
 }
 
@@ -57,38 +53,19 @@ int run_info(const InfoOptions& options)
     std::vector<ResourceEntry> entries;
     std::string error;
     if (ResourceFile::ReadFile(options.addonPath.c_str(), &entries, &error) != B_OK)
-        return fail(options, error);
-    std::vector<Line> lines;
-    size_t nameWidth = 4;
-    for (const ResourceEntry& entry : entries) {
-        Line line { &entry, {} };
-        if (ResourceFormatter::Describe(entry, &line.value, &error) != B_OK)
-            return fail(options, error);
-        lines.push_back(std::move(line));
-        nameWidth = std::max(nameWidth, entry.name.size());
-    }
-
-    std::printf("%s: %zu resource%s\n", options.addonPath.c_str(), entries.size(),
-        entries.size() == 1 ? "" : "s");
-    std::printf(
-        "  %-*s  %-6s  %6s  %6s  %s\n", int(nameWidth), "NAME", "TYPE", "ID", "SIZE", "VALUE");
-    for (const Line& line : lines) {
-        const ResourceEntry& entry = *line.entry;
-        std::printf("  %-*s  %-6s  %6d  %6zu  %s\n", int(nameWidth), entry.name.c_str(),
-            type_code_string(entry.type).c_str(), int(entry.id), entry.data.size(),
-            line.value.c_str());
-    }
+        return fail(options.addonPath, error);
+    std::string table;
+    if (InfoReport::Table(options.addonPath, entries, &table, &error) != B_OK)
+        return fail(options.addonPath, error);
+    std::fputs(table.c_str(), stdout);
     std::fflush(stdout);
 
     if (options.iconsDir.empty())
         return 0;
     std::error_code code;
     std::filesystem::create_directories(options.iconsDir, code);
-    if (code) {
-        std::fprintf(
-            stderr, "saverhost info: %s: %s\n", options.iconsDir.c_str(), code.message().c_str());
-        return 1;
-    }
+    if (code)
+        return fail(options.iconsDir, code.message());
     int written = 0;
     std::set<std::string> usedNames;
     for (const ResourceEntry& entry : entries) {
@@ -96,23 +73,20 @@ int run_info(const InfoOptions& options)
             continue;
         IconImage icon;
         if (icon.SetTo(entry, &error) != B_OK)
-            return fail(options, error);
+            return fail(options.addonPath, error);
         // Two icons that would share a name (same name, other ids) keep apart by id.
         std::string name = icon_file_name(entry);
         if (!usedNames.insert(name).second)
             name += "-" + std::to_string(entry.id);
         std::string path = (std::filesystem::path(options.iconsDir) / (name + ".png")).string();
         std::vector<rgb_color> pixels = icon.ToRgb();
-        if (write_png(path.c_str(), pixels.data(), icon.Width(), icon.Height(), &error) != B_OK) {
-            std::fprintf(stderr, "saverhost info: %s: %s\n", path.c_str(), error.c_str());
-            return 1;
-        }
-        std::printf("wrote %s (%dx%d)\n", path.c_str(), int(icon.Width()), int(icon.Height()));
+        if (write_png(path.c_str(), pixels.data(), icon.Width(), icon.Height(), &error) != B_OK)
+            return fail(path, error);
+        std::printf("wrote %s (%dx%d)\n", ResourceFormatter::Printable(path).c_str(),
+            int(icon.Width()), int(icon.Height()));
         written++;
     }
-    if (written == 0) {
-        std::fprintf(stderr, "saverhost info: %s: no icons to write\n", options.addonPath.c_str());
-        return 1;
-    }
+    if (written == 0)
+        return fail(options.addonPath, "no icons to write");
     return 0;
 }

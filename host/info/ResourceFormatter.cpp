@@ -33,19 +33,30 @@ std::string describe_version(const char* what, const version_info& info)
 std::string ResourceFormatter::Quote(const std::string& text)
 {
     std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += "\\\"";
+        else
+            quoted += Printable(std::string(1, c));
+    }
+    return quoted + "\"";
+}
+
+std::string ResourceFormatter::Printable(const std::string& text)
+{
+    std::string printable;
     for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += char(c);
+        if (c == '\\') {
+            printable += "\\\\";
         } else if (c >= 0x20 && c < 0x7f) {
-            quoted += char(c);
+            printable += char(c);
         } else {
             char escape[8];
             std::snprintf(escape, sizeof(escape), "\\x%02x", c);
-            quoted += escape;
+            printable += escape;
         }
     }
-    return quoted + "\"";
+    return printable;
 }
 
 status_t ResourceFormatter::Describe(

@@ -14,4 +14,7 @@ public:
 
     // `text` in double quotes; quotes, backslashes and bytes outside printable ASCII escaped.
     static std::string Quote(const std::string& text);
+    // `text` with backslashes and bytes outside printable ASCII escaped (\\, \xNN): safe to print
+    // to a terminal, whatever the file held.
+    static std::string Printable(const std::string& text);
 };

@@ -2,12 +2,13 @@
 
 #include "interface/PngFailure.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -71,15 +72,23 @@ status_t write_png(
         return B_BAD_VALUE;
     }
 
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    // Made with the mode of any new file, 0666 less the umask (mkstemp would force
+    // 0600), under a name no other writer uses, and never through a link.
+    static std::atomic<unsigned> serial { 0 };
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        temporary = std::string(path) + ".tmp." + std::to_string(getpid()) + "."
+            + std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         set_error(
             error, std::string(path) + ": cannot create a file beside it: " + std::strerror(errno));
         return B_ERROR;
     }
-    // mkstemp makes the file private; a snapshot is an ordinary file.
-    fchmod(fd, 0644);
     FILE* file = fdopen(fd, "wb");
     if (!file) {
         set_error(error, std::string(path) + ": " + std::strerror(errno));

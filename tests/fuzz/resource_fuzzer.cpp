@@ -1,14 +1,17 @@
 // Fuzzes the reading of an add-on's metadata as `saverhost info` does it: the ELF parser that
 // finds the ".saver_resources" section, the container decoder, and the decoding of each value
-// (strings, version records, flags, messages, icons). The input is tried both as a whole ELF file
-// and as a bare container. Decoded containers must survive a round trip through the encoder.
+// (strings, version records, flags, messages, icons), and the text printed from them. The input is
+// tried both as a whole ELF file and as a bare container. Decoded containers must survive a round
+// trip through the encoder.
 #include "info/AppVersionRecord.h"
 #include "info/IconImage.h"
+#include "info/InfoReport.h"
 #include "info/MemoryByteSource.h"
 #include "info/ResourceContainer.h"
 #include "info/ResourceFile.h"
 #include "info/ResourceFormatter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -22,13 +25,35 @@ void check(bool condition)
         std::abort();
 }
 
+// Nothing from the file reaches a terminal raw: only printable ASCII and line ends.
+void check_printable(const std::string& text)
+{
+    for (char c : text)
+        check(c == '\n' || (c >= 0x20 && c < 0x7f));
+}
+
+// What `saverhost info` prints for the entries: the table on stdout, or one line on stderr.
+void check_printed(const std::vector<ResourceEntry>& entries)
+{
+    std::string text, error;
+    if (InfoReport::Table("addon.so", entries, &text, &error) == B_OK) {
+        check_printable(text);
+        check(size_t(std::count(text.begin(), text.end(), '\n')) == entries.size() + 2);
+    } else {
+        std::string line = InfoReport::ErrorLine("addon.so", error);
+        check_printable(line);
+        check(std::count(line.begin(), line.end(), '\n') == 1);
+    }
+}
+
 void describe_all(const std::vector<ResourceEntry>& entries)
 {
+    check_printed(entries);
     for (const ResourceEntry& entry : entries) {
         std::string text, error;
         if (ResourceFormatter::Describe(entry, &text, &error) == B_OK) {
-            for (char c : text)
-                check(c >= 0x20 && c < 0x7f); // nothing from the file reaches a terminal raw
+            check_printable(text);
+            check(text.find('\n') == std::string::npos);
         } else {
             check(!error.empty());
         }
@@ -64,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         round_trip(entries);
     } else {
         check(entries.empty() && !error.empty());
+        check_printable(InfoReport::ErrorLine("addon.so", error));
     }
 
     entries.clear();

@@ -7,7 +7,7 @@
 // HOST_PROBE_CLEANED=FILE creates FILE when module_cleanup is about to return its settings, that
 // is just before the host writes them; HOST_PROBE_CLEANUP_NOTHING=1 hands back no settings;
 // HOST_PROBE_PAD=N makes them N bytes larger; HOST_PROBE_LEAK=1 leaves its thread running after the
-// stop.
+// stop; HOST_PROBE_CLEANUP_GARBAGE=N hands back N bytes that are not a flattened message.
 #include "app/BMessage.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
@@ -167,6 +167,14 @@ PROBE_EXPORT void module_cleanup(void** outSettings, int32* outSize)
 
     if (env_set("HOST_PROBE_CLEANUP_NOTHING"))
         return;
+    if (const char* garbage = std::getenv("HOST_PROBE_CLEANUP_GARBAGE")) {
+        size_t size = size_t(std::atoi(garbage));
+        if (size > 0 && (*outSettings = std::malloc(size)) != nullptr) {
+            std::memset(*outSettings, 0xa5, size);
+            *outSize = int32(size);
+        }
+        return;
+    }
     ssize_t size = message.FlattenedSize();
     char* buffer = static_cast<char*>(std::malloc(size_t(size)));
     if (buffer == nullptr || message.Flatten(buffer, size) != B_OK) {

@@ -1,8 +1,10 @@
 #include "SettingsStore.h"
 
 #include "HostTestFiles.h"
+#include "ProtectedLink.h"
 #include "app/BMessage.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,4 +203,206 @@ TEST(SettingsStore, DefaultPathFollowsXdgThenHome)
         EXPECT_EQ(SettingsStore::DefaultPath("A.so", &error), "");
         EXPECT_NE(error.find("--settings"), std::string::npos) << error;
     }
+}
+
+TEST(SettingsStore, FollowsALinkOnlyWhereTheKernelsProtectedSymlinkRuleWould)
+{
+    struct Case {
+        const char* what;
+        uid_t linkOwner;
+        uid_t folderOwner;
+        mode_t folderMode;
+        bool followed;
+    };
+    const uid_t me = 1000, other = 2000, owner = 3000;
+    const Case cases[] = {
+        { "own link in /tmp", me, 0, 01777, true },
+        { "another's link in /tmp", other, 0, 01777, false },
+        { "the folder owner's link in a sticky shared folder", owner, owner, 01777, true },
+        { "another's link in a shared folder without the sticky bit", other, 0, 0777, true },
+        { "another's link in a sticky folder only the owner writes", other, 0, 01755, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct stat link {
+        }, folder {};
+        link.st_uid = c.linkOwner;
+        folder.st_uid = c.folderOwner;
+        folder.st_mode = S_IFDIR | c.folderMode;
+        EXPECT_EQ(ProtectedLink::MayFollow(link, folder, me), c.followed);
+    }
+}
+
+// A folder like /tmp, and in it a link that another user planted at the settings' name.
+TEST(SettingsStore, AnotherUsersLinkInAStickySharedFolderIsNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    TempFolder folder;
+    const std::string shared = folder / "tmp";
+    const std::string victim = folder / "victim";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    write_file(victim, "precious");
+    const std::string link = shared + "/x.settings";
+    std::filesystem::create_symlink(victim, link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+
+    std::string bytes = flattened("New");
+    std::string error;
+    EXPECT_EQ(SettingsStore(link).Save(bytes.data(), bytes.size(), &error), B_NOT_ALLOWED);
+    EXPECT_NE(error.find("refusing to follow"), std::string::npos) << error;
+    EXPECT_EQ(SettingsStore(link).MakeFolder(&error), B_NOT_ALLOWED);
+    std::string warning;
+    EXPECT_EQ(load(SettingsStore(link), &warning), "");
+    EXPECT_NE(warning.find("refusing to follow"), std::string::npos) << warning;
+    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    // The user's own link there is followed.
+    ASSERT_EQ(lchown(link.c_str(), geteuid(), getegid()), 0);
+    ASSERT_EQ(SettingsStore(link).Save(bytes.data(), bytes.size(), &error), B_OK) << error;
+    EXPECT_EQ(read_file(victim), bytes);
+}
+
+// Nothing but a regular file is replaced; the run finds out before it starts, and reading one
+// never waits for a writer.
+TEST(SettingsStore, OnlyARegularFileIsEverReplaced)
+{
+    TempFolder folder;
+    struct Case {
+        const char* what;
+        std::string path;
+        mode_t type;
+    };
+    std::vector<Case> cases = {
+        { "FIFO", folder / "fifo.settings", S_IFIFO },
+        { "folder", folder / "dir.settings", S_IFDIR },
+    };
+    ASSERT_EQ(mkfifo(cases[0].path.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(cases[1].path.c_str(), 0700), 0);
+    // A copy of /dev/null.
+    if (mknod((folder / "null.settings").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.push_back({ "device", folder / "null.settings", S_IFCHR });
+    std::filesystem::create_symlink(cases[0].path, folder / "to-fifo.settings");
+    cases.push_back({ "link to a FIFO", folder / "to-fifo.settings", S_IFLNK });
+
+    std::string bytes = flattened("New");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A load that opened the FIFO blocking would wait here for ever; the alarm ends it.
+        pid_t child = fork();
+        if (child == 0) {
+            alarm(5);
+            std::string warning;
+            size_t size = 0;
+            void* loaded = SettingsStore(c.path).Load(&size, &warning);
+            _exit(loaded == nullptr && warning.find("not a regular file") != std::string::npos ? 0
+                                                                                               : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+        std::string error;
+        EXPECT_EQ(SettingsStore(c.path).MakeFolder(&error), B_BAD_TYPE);
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_EQ(SettingsStore(c.path).Save(bytes.data(), bytes.size(), &error), B_BAD_TYPE);
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        struct stat st;
+        ASSERT_EQ(lstat(c.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << "replaced";
+    }
+}
+
+TEST(SettingsStore, NewFilesAndFoldersArePrivateAndAReplacedFileLosesOddModeBits)
+{
+    TempFolder folder;
+    mode_t oldMask = umask(0);
+    std::string bytes = flattened("X");
+    std::string error;
+    std::string fresh = folder / "made/deeper/x.settings";
+    ASSERT_EQ(SettingsStore(fresh).Save(bytes.data(), bytes.size(), &error), B_OK) << error;
+    umask(oldMask);
+    struct stat st;
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (const char* made : { "made", "made/deeper" }) {
+        ASSERT_EQ(stat((folder / made).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+    }
+
+    // Read and write bits that the user chose stay; set-id, sticky and execute bits go.
+    std::string old = folder / "old.settings";
+    write_file(old, flattened("Old"));
+    ASSERT_EQ(chmod(old.c_str(), 06775), 0);
+    ASSERT_EQ(SettingsStore(old).Save(bytes.data(), bytes.size(), &error), B_OK) << error;
+    ASSERT_EQ(stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// Without /proc the unnamed temporary cannot be linked by its descriptor's name: saving falls
+// back to linking the descriptor itself where that is allowed, and to a named temporary.
+TEST(SettingsStore, SavesWithoutProcAndLeavesNoTemporary)
+{
+    for (const char* fdFolder : { "/nonexistent/fd", "" }) {
+        SCOPED_TRACE(fdFolder);
+        TempFolder folder;
+        std::string path = folder / "x.settings";
+        write_file(path, flattened("Old"));
+        std::string bytes = flattened("New", 1000);
+        std::string error;
+        ASSERT_EQ(SettingsStore(path, fdFolder).Save(bytes.data(), bytes.size(), &error), B_OK)
+            << error;
+        EXPECT_EQ(read_file(path), bytes);
+        EXPECT_EQ(list_folder(folder.Path()), std::vector<std::string> { "x.settings" });
+    }
+}
+
+// A run killed while its temporary had a name left it; the next save removes it once its
+// process is gone, and leaves those of running processes alone.
+TEST(SettingsStore, RemovesTheStaleTemporariesOfProcessesThatAreGone)
+{
+    TempFolder folder;
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    pid_t alive = fork();
+    if (alive == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string stale = ".x.settings.tmp." + std::to_string(gone);
+    const std::string live = ".x.settings.tmp." + std::to_string(alive);
+    const std::string other = ".y.settings.tmp." + std::to_string(gone);
+    for (const std::string& name : { stale, live, other })
+        write_file(folder / name, std::string(1000, 't'));
+
+    std::string bytes = flattened("New");
+    std::string error;
+    EXPECT_EQ(SettingsStore(folder / "x.settings").Save(bytes.data(), bytes.size(), &error), B_OK)
+        << error;
+    kill(alive, SIGKILL);
+    waitpid(alive, nullptr, 0);
+    std::vector<std::string> left = list_folder(folder.Path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string> { live, other, "x.settings" }));
+}
+
+// 64 bytes of garbage from the add-on's clean-up must not replace good settings.
+TEST(SettingsStore, RefusesBytesThatAreNotAFlattenedMessage)
+{
+    TempFolder folder;
+    std::string path = folder / "x.settings";
+    std::string good = flattened("Good");
+    write_file(path, good);
+    std::string error;
+    std::string garbage(64, '\xa5');
+    EXPECT_EQ(SettingsStore(path).Save(garbage.data(), garbage.size(), &error), B_BAD_DATA);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    std::string truncated = good.substr(0, good.size() - 1);
+    EXPECT_EQ(SettingsStore(path).Save(truncated.data(), truncated.size(), &error), B_BAD_DATA);
+    EXPECT_EQ(read_file(path), good);
+    EXPECT_EQ(list_folder(folder.Path()), std::vector<std::string> { "x.settings" });
 }

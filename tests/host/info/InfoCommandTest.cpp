@@ -348,6 +348,45 @@ TEST_F(InfoTest, StringsFromTheFileArePrintedEscaped)
         EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
 }
 
+// Terminal escapes in resource names: one would clear the screen, one set the window's title.
+TEST_F(InfoTest, NamesAndReasonsFromTheFileArePrintedEscaped)
+{
+    auto printable = [](const std::string& text) {
+        for (char c : text) {
+            if (c != '\n' && (c < 0x20 || c >= 0x7f))
+                return false;
+        }
+        return true;
+    };
+    {
+        std::vector<ResourceEntry> entries = {
+            { "clear\x1b[2J\x1b[H", B_MIME_STRING_TYPE, 1, string_bytes("x") },
+            { "title\x1b]0;owned\x07\\", make_type_code('z', 'z', 'z', 'z'), 2, Bytes { 1 } },
+        };
+        std::string path = fDir.File("names.so");
+        write_file(path, elf_with(encode(entries)));
+        ChildResult result = run_info(fDir, { path });
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(printable(result.out)) << result.out;
+        std::map<std::string, PrintedResource> table = parse_table(result.out);
+        EXPECT_EQ(table.count("clear\\x1b[2J\\x1b[H"), 1u) << result.out;
+        EXPECT_EQ(table.count("title\\x1b]0;owned\\x07\\\\"), 1u) << result.out;
+    }
+    {
+        // A value that does not decode: the reason names the resource, escaped too.
+        std::vector<ResourceEntry> entries = {
+            { "bad\x1b[2J", B_APP_FLAGS_TYPE, 1, Bytes { 1, 2, 3 } },
+        };
+        std::string path = fDir.File("reason.so");
+        write_file(path, elf_with(encode(entries)));
+        ChildResult result = run_info(fDir, { path });
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(count_lines(result.err), 1) << result.err;
+        EXPECT_TRUE(printable(result.err)) << result.err;
+        EXPECT_NE(result.err.find("bad\\x1b[2J"), std::string::npos) << result.err;
+    }
+}
+
 TEST_F(InfoTest, IconNamesFromTheFileCannotLeaveTheIconFolder)
 {
     std::vector<ResourceEntry> entries = {

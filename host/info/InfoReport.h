@@ -1,0 +1,21 @@
+// The text that `saverhost info` prints, composed apart from the printing so that the fuzz target
+// checks exactly what reaches a terminal: every string that comes from the file (names, values,
+// reasons) is escaped, so no control byte of the file is ever printed raw.
+#pragma once
+
+#include "info/ResourceContainer.h"
+#include "support/Errors.h"
+
+#include <string>
+#include <vector>
+
+class InfoReport {
+public:
+    // The header line and the NAME TYPE ID SIZE VALUE table of `entries`. Nothing when a value
+    // cannot be decoded: B_BAD_DATA, with `error` set to the reason.
+    static status_t Table(const std::string& path, const std::vector<ResourceEntry>& entries,
+        std::string* text, std::string* error);
+
+    // "saverhost info: <path>: <reason>" and a newline, both escaped.
+    static std::string ErrorLine(const std::string& path, const std::string& reason);
+};

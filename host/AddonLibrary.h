@@ -1,20 +1,19 @@
 // An add-on loaded with dlopen, and its six exported entry points.
 #pragma once
 
+#include "ModuleEntryPoints.h"
 #include "support/Errors.h"
 #include "support/Types.h"
 
 #include <string>
 
-class BView;
-
 struct AddonExports {
-    void (*initialize)(void* settings) = nullptr;
-    void (*cleanup)(void** outSettings, int32* outSize) = nullptr;
-    void (*startSaving)(BView* view) = nullptr;
-    void (*stopSaving)() = nullptr;
-    void (*startConfig)(BView* view) = nullptr;
-    void (*stopConfig)() = nullptr;
+    module_initialize_func* initialize = nullptr;
+    module_cleanup_func* cleanup = nullptr;
+    module_start_saving_func* startSaving = nullptr;
+    module_stop_saving_func* stopSaving = nullptr;
+    module_start_config_func* startConfig = nullptr;
+    module_stop_config_func* stopConfig = nullptr;
 };
 
 class AddonLibrary {

@@ -6,6 +6,7 @@
 // a view it added to the host's view waits on that semaphore). HANGING_ADDON_FOR_MS=N makes that
 // call return after N milliseconds instead of never. Without a knob every call returns at once.
 // The settings it hands back hold "class" "HangingAddon" and "runs", one more than it was given.
+#include "ModuleEntryPoints.h"
 #include "app/BMessage.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"

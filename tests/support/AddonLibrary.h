@@ -3,11 +3,9 @@
 // must have been cleaned up by then.
 #pragma once
 
-#include "support/Types.h"
+#include "ModuleEntryPoints.h"
 
 #include <string>
-
-class BView;
 
 class AddonLibrary {
 public:
@@ -29,12 +27,12 @@ public:
     }
 
     // The entry points; null when not found.
-    void (*module_initialize)(void* settings) = nullptr;
-    void (*module_cleanup)(void** outSettings, int32* outSize) = nullptr;
-    void (*module_start_saving)(BView* view) = nullptr;
-    void (*module_stop_saving)() = nullptr;
-    void (*module_start_config)(BView* view) = nullptr;
-    void (*module_stop_config)() = nullptr;
+    module_initialize_func* module_initialize = nullptr;
+    module_cleanup_func* module_cleanup = nullptr;
+    module_start_saving_func* module_start_saving = nullptr;
+    module_stop_saving_func* module_stop_saving = nullptr;
+    module_start_config_func* module_start_config = nullptr;
+    module_stop_config_func* module_stop_config = nullptr;
 
 private:
     void* fHandle = nullptr;

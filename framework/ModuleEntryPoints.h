@@ -9,6 +9,8 @@
 
 #include "support/Types.h"
 
+#include <type_traits>
+
 class BView;
 
 #define BLANKET_EXPORT __attribute__((visibility("default")))
@@ -32,3 +34,34 @@ using module_start_saving_func = decltype(module_start_saving);
 using module_stop_saving_func = decltype(module_stop_saving);
 using module_start_config_func = decltype(module_start_config);
 using module_stop_config_func = decltype(module_stop_config);
+
+// The six as a host holds them once found, named as exported.
+struct ModuleEntryPoints {
+    module_initialize_func* module_initialize = nullptr;
+    module_cleanup_func* module_cleanup = nullptr;
+    module_start_saving_func* module_start_saving = nullptr;
+    module_stop_saving_func* module_stop_saving = nullptr;
+    module_start_config_func* module_start_config = nullptr;
+    module_stop_config_func* module_stop_config = nullptr;
+
+    // Fills every slot with find(name) (dlsym on the add-on's handle, say), in the order above;
+    // returns the name of the first that find gave no address for, or null when all six were
+    // found. Slots not found are null.
+    template <typename Find> const char* Bind(Find find)
+    {
+        const char* missing = nullptr;
+        auto bind = [&](auto*& slot, const char* name) {
+            void* address = find(name);
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(address);
+            if (address == nullptr && missing == nullptr)
+                missing = name;
+        };
+        bind(module_initialize, "module_initialize");
+        bind(module_cleanup, "module_cleanup");
+        bind(module_start_saving, "module_start_saving");
+        bind(module_stop_saving, "module_stop_saving");
+        bind(module_start_config, "module_start_config");
+        bind(module_stop_config, "module_stop_config");
+        return missing;
+    }
+};

@@ -7,14 +7,7 @@
 
 #include <string>
 
-struct AddonExports {
-    module_initialize_func* initialize = nullptr;
-    module_cleanup_func* cleanup = nullptr;
-    module_start_saving_func* startSaving = nullptr;
-    module_stop_saving_func* stopSaving = nullptr;
-    module_start_config_func* startConfig = nullptr;
-    module_stop_config_func* stopConfig = nullptr;
-};
+using AddonExports = ModuleEntryPoints;
 
 class AddonLibrary {
 public:

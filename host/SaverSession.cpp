@@ -150,7 +150,7 @@ int SaverSession::Run()
     void* settings = store.Load(&settingsSize, &warning);
     if (!warning.empty())
         say(warning + "; ignored");
-    module.initialize(settings);
+    module.module_initialize(settings);
 
     BWindow* window = new BWindow(BRect(0, 0, width - 1, height - 1), request.title.c_str());
     BView* view = new BView(
@@ -163,9 +163,9 @@ int SaverSession::Run()
     // The add-on's stops wait for its tick threads, which wait for the window lock: this thread
     // holds no lock of the window across any entry point.
     if (saving)
-        module.startSaving(view);
+        module.module_start_saving(view);
     else
-        module.startConfig(view);
+        module.module_start_config(view);
 
     int status = 0;
     const double seconds = RunLoop(*display, recorder.get(), &status);
@@ -184,9 +184,9 @@ int SaverSession::Run()
         StopWatchdog::Guard guard
             = watchdog.Arm(saving ? "module_stop_saving" : "module_stop_config");
         if (saving)
-            module.stopSaving();
+            module.module_stop_saving();
         else
-            module.stopConfig();
+            module.module_stop_config();
     }
 
     StatsReport::Run run;
@@ -201,7 +201,7 @@ int SaverSession::Run()
     int32 archiveSize = 0;
     {
         StopWatchdog::Guard guard = watchdog.Arm("module_cleanup");
-        module.cleanup(&archive, &archiveSize);
+        module.module_cleanup(&archive, &archiveSize);
     }
     if (archive != nullptr && archiveSize > 0) {
         if (store.Save(archive, size_t(archiveSize), &error) != B_OK) {

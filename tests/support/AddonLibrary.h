@@ -7,7 +7,7 @@
 
 #include <string>
 
-class AddonLibrary {
+class AddonLibrary : public ModuleEntryPoints {
 public:
     explicit AddonLibrary(const char* path);
     ~AddonLibrary();
@@ -25,14 +25,6 @@ public:
     {
         return reinterpret_cast<Function*>(Symbol(name));
     }
-
-    // The entry points; null when not found.
-    module_initialize_func* module_initialize = nullptr;
-    module_cleanup_func* module_cleanup = nullptr;
-    module_start_saving_func* module_start_saving = nullptr;
-    module_stop_saving_func* module_stop_saving = nullptr;
-    module_start_config_func* module_start_config = nullptr;
-    module_stop_config_func* module_stop_config = nullptr;
 
 private:
     void* fHandle = nullptr;

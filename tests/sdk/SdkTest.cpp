@@ -176,7 +176,7 @@ TEST_F(InstalledSdk, ExampleRunsAndKeepsItsSettingsAcrossRestarts)
     }
 }
 
-TEST_F(InstalledSdk, ExamplePanelShowsItsSettingAndPreview)
+TEST_F(InstalledSdk, ExamplePanelHasALabelAboveALivePreview)
 {
     std::string snapshot = fDir / "panel.png";
     ChildResult r = Saverhost({ "config", "--headless", "--duration", "0.5", "--size", "320x240",
@@ -196,6 +196,17 @@ TEST_F(InstalledSdk, ExamplePanelShowsItsSettingAndPreview)
     int area = (image.height - 57) * (image.width - 24);
     EXPECT_GT(black, area * 9 / 10);
     EXPECT_GT(lit, 0);
+    // The label's text: dark on the light view above the preview.
+    int ink = 0, light = 0;
+    for (int y = 12; y < 29; y++) {
+        for (int x = 12; x < 150; x++) {
+            rgb_color c = image.At(x, y);
+            ink += c.red < 100 && c.green < 100 && c.blue < 100;
+            light += c.red > 200 && c.green > 200 && c.blue > 200;
+        }
+    }
+    EXPECT_GT(ink, 30);
+    EXPECT_GT(light, ink);
 }
 
 TEST_F(InstalledSdk, InfoAndListReadTheExamplesResources)

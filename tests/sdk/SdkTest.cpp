@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -59,6 +58,16 @@ protected:
     TempFolder fDir;
 };
 
+std::string line_starting(const std::string& text, const std::string& start)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(start, 0) == 0)
+            return line;
+    }
+    return std::string();
+}
+
 // The ELF files of the install: programs, libraries and add-ons.
 std::vector<std::string> installed_elf_files()
 {
@@ -88,23 +97,27 @@ TEST_F(InstalledSdk, RunPathsHaveNoEmptyOrRelativeEntries)
         { "saverhost", "saver_rescomp", "libsaverplatform.so", "OrrenKorve.so", "Example.so" })
         EXPECT_TRUE(names.count(expected)) << expected;
 
-    const std::regex runpath(R"(\((RUNPATH|RPATH)\)\s+Library r(un)?path: \[(.*)\])");
     for (const std::string& file : files) {
         ChildResult r = run_child(fDir.Path(), "readelf", { "-d", file });
         ASSERT_EQ(r.exitStatus, 0) << r.err;
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) {
-            std::smatch match;
-            if (!std::regex_search(line, match, runpath))
+            // " 0x...1d (RUNPATH)            Library runpath: [a:b]", and the same for RPATH.
+            size_t open = line.find("path: [");
+            size_t close = line.rfind(']');
+            if ((line.find("(RUNPATH)") == std::string::npos
+                    && line.find("(RPATH)") == std::string::npos)
+                || open == std::string::npos || close == std::string::npos || close < open)
                 continue;
+            std::string value = line.substr(open + 7, close - (open + 7));
             // An empty entry, or one not anchored at / or $ORIGIN, is looked up from wherever the
             // program happens to run.
-            std::string entries = match[3].str() + ":";
+            std::string entries = value + ":";
             for (size_t start = 0, end; (end = entries.find(':', start)) != std::string::npos;
                  start = end + 1) {
                 std::string entry = entries.substr(start, end - start);
                 EXPECT_TRUE(entry.rfind("/", 0) == 0 || entry.rfind("$ORIGIN", 0) == 0)
-                    << file << ": run path entry '" << entry << "' in " << match[3];
+                    << file << ": run path entry '" << entry << "' in " << value;
             }
         }
     }
@@ -113,19 +126,19 @@ TEST_F(InstalledSdk, RunPathsHaveNoEmptyOrRelativeEntries)
 TEST_F(InstalledSdk, HeadersIncludeOnlyInstalledHeaders)
 {
     int headers = 0;
-    const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kIncludeDir)) {
         if (!entry.is_regular_file())
             continue;
         headers++;
         std::ifstream in(entry.path());
         for (std::string line; std::getline(in, line);) {
-            std::smatch match;
-            if (!std::regex_search(line, match, include))
+            const std::string directive = "#include \"";
+            size_t end = line.find('"', directive.size());
+            if (line.rfind(directive, 0) != 0 || end == std::string::npos)
                 continue;
             // Found as the module's build finds it: beside the header, from include/saverhost or
             // from include/saverhost/framework.
-            std::string name = match[1];
+            std::string name = line.substr(directive.size(), end - directive.size());
             bool found = fs::exists(entry.path().parent_path() / name)
                 || fs::exists(kIncludeDir + "/" + name)
                 || fs::exists(kIncludeDir + "/framework/" + name);
@@ -220,10 +233,10 @@ TEST_F(InstalledSdk, InfoAndListReadTheExamplesResources)
     ChildResult list = Saverhost({ "list" });
     ASSERT_EQ(list.exitStatus, 0) << list.err;
     EXPECT_NE(list.out.find(kAddonDir + ":\n"), std::string::npos) << list.out;
-    EXPECT_TRUE(
-        std::regex_search(list.out, std::regex(R"(\n    Example +1\.0\.0 +"A calm starfield)")))
-        << list.out;
-    EXPECT_TRUE(std::regex_search(list.out, std::regex(R"(\n  \* OrrenKorve +1\.0\.1 )")))
+    std::string example = line_starting(list.out, "    Example ");
+    EXPECT_NE(example.find(" 1.0.0 "), std::string::npos) << list.out;
+    EXPECT_NE(example.find(" \"A calm starfield"), std::string::npos) << list.out;
+    EXPECT_NE(line_starting(list.out, "  * OrrenKorve ").find(" 1.0.1 "), std::string::npos)
         << list.out;
 }
 
@@ -244,10 +257,10 @@ TEST_F(InstalledSdk, PkgConfigBuildsAnAddonSaverhostRuns)
 {
     std::string pkgconfig = kPrefix + "/" + SDK_LIBDIR + "/pkgconfig";
     std::string addon = fDir / "ByHand.so";
-    std::string command = std::string("exec ") + CXX_COMPILER + " -shared -fPIC -fvisibility=hidden"
-        + " -Wl,--no-undefined -o " + addon + " " + EXAMPLE_SOURCES + "/Example.cpp "
-        + EXAMPLE_SOURCES + "/ExampleSaver.cpp " + EXAMPLE_SOURCES
-        + "/ExampleConfig.cpp $(pkg-config --cflags --libs saverhost)";
+    std::string command = std::string("exec ") + CXX_COMPILER + " " + SANITIZE_FLAGS
+        + " -shared -fPIC -fvisibility=hidden -Wl,--no-undefined -o " + addon + " "
+        + EXAMPLE_SOURCES + "/Example.cpp " + EXAMPLE_SOURCES + "/ExampleSaver.cpp "
+        + EXAMPLE_SOURCES + "/ExampleConfig.cpp $(pkg-config --cflags --libs saverhost)";
     ChildResult build = run_child(
         fDir.Path(), "/bin/sh", { "-c", command }, { { "PKG_CONFIG_PATH", pkgconfig } }, 100);
     ASSERT_EQ(build.exitStatus, 0) << build.err;

@@ -63,28 +63,11 @@ status_t AddonLibrary::Load(const std::string& path, std::string* error)
     }
 
     AddonExports exports;
-    struct Symbol {
-        const char* name;
-        void** slot;
-    };
-    const Symbol symbols[] = {
-        { "module_initialize", reinterpret_cast<void**>(&exports.initialize) },
-        { "module_cleanup", reinterpret_cast<void**>(&exports.cleanup) },
-        { "module_start_saving", reinterpret_cast<void**>(&exports.startSaving) },
-        { "module_stop_saving", reinterpret_cast<void**>(&exports.stopSaving) },
-        { "module_start_config", reinterpret_cast<void**>(&exports.startConfig) },
-        { "module_stop_config", reinterpret_cast<void**>(&exports.stopConfig) },
-    };
-    for (const Symbol& symbol : symbols) {
-        dlerror();
-        void* address = dlsym(handle, symbol.name);
-        if (address == nullptr) {
-            *error
-                = std::string("is not a screen-saver add-on: it lacks the export ") + symbol.name;
-            dlclose(handle);
-            return B_NAME_NOT_FOUND;
-        }
-        *symbol.slot = address;
+    const char* missing = exports.Bind([handle](const char* name) { return dlsym(handle, name); });
+    if (missing != nullptr) {
+        *error = std::string("is not a screen-saver add-on: it lacks the export ") + missing;
+        dlclose(handle);
+        return B_NAME_NOT_FOUND;
     }
 
     fHandle = handle;

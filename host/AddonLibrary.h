@@ -1,21 +1,13 @@
 // An add-on loaded with dlopen, and its six exported entry points.
 #pragma once
 
+#include "ModuleEntryPoints.h"
 #include "support/Errors.h"
 #include "support/Types.h"
 
 #include <string>
 
-class BView;
-
-struct AddonExports {
-    void (*initialize)(void* settings) = nullptr;
-    void (*cleanup)(void** outSettings, int32* outSize) = nullptr;
-    void (*startSaving)(BView* view) = nullptr;
-    void (*stopSaving)() = nullptr;
-    void (*startConfig)(BView* view) = nullptr;
-    void (*stopConfig)() = nullptr;
-};
+using AddonExports = ModuleEntryPoints;
 
 class AddonLibrary {
 public:

@@ -233,6 +233,8 @@ bool CommandLine::Parse(
         o.command = HostCommand::config;
     else if (command == "info")
         o.command = HostCommand::info;
+    else if (command == "list")
+        o.command = HostCommand::list;
     else
         return fail(error, "unknown command '" + command + "'");
 
@@ -243,6 +245,14 @@ bool CommandLine::Parse(
             options->command = HostCommand::help;
             return true;
         }
+    }
+
+    // list takes nothing but --help.
+    if (o.command == HostCommand::list) {
+        if (args.size() > 1)
+            return fail(error, "'list' takes no options and no add-on ('" + args[1] + "')");
+        *options = o;
+        return true;
     }
 
     bool addonGiven = false;
@@ -302,6 +312,7 @@ const char* CommandLine::Usage()
            "  saverhost save   [options] [ADDON]      run the saver in a window\n"
            "  saverhost config [options] [ADDON]      open the module's settings panel\n"
            "  saverhost info   [--icons DIR] [ADDON]  print the add-on's metadata\n"
+           "  saverhost list                          list the add-ons in the search folders\n"
            "  saverhost --help | --version\n"
            "\n"
            "options of save and config:\n"

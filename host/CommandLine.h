@@ -11,6 +11,7 @@ enum class HostCommand {
     save,
     config,
     info,
+    list,
     help,
     version,
 };

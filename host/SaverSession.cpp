@@ -158,7 +158,7 @@ int SaverSession::Run()
         say(warning + "; ignored");
     {
         StopWatchdog::Guard guard = watchdog.Arm("module_initialize");
-        module.initialize(settings);
+        module.module_initialize(settings);
     }
 
     BWindow* window = new BWindow(BRect(0, 0, width - 1, height - 1), request.title.c_str());
@@ -175,9 +175,9 @@ int SaverSession::Run()
         StopWatchdog::Guard guard
             = watchdog.Arm(saving ? "module_start_saving" : "module_start_config");
         if (saving)
-            module.startSaving(view);
+            module.module_start_saving(view);
         else
-            module.startConfig(view);
+            module.module_start_config(view);
     }
 
     int status = 0;
@@ -198,9 +198,9 @@ int SaverSession::Run()
         StopWatchdog::Guard guard
             = watchdog.Arm(saving ? "module_stop_saving" : "module_stop_config");
         if (saving)
-            module.stopSaving();
+            module.module_stop_saving();
         else
-            module.stopConfig();
+            module.module_stop_config();
     }
 
     StatsReport::Run run;
@@ -215,7 +215,7 @@ int SaverSession::Run()
     int32 archiveSize = 0;
     {
         StopWatchdog::Guard guard = watchdog.Arm("module_cleanup");
-        module.cleanup(&archive, &archiveSize);
+        module.module_cleanup(&archive, &archiveSize);
     }
     if (archive != nullptr && archiveSize > 0) {
         if (store.Save(archive, size_t(archiveSize), &error) != B_OK) {

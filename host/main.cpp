@@ -1,6 +1,7 @@
 // saverhost: stands in for the platform's screen-saver host.
 #include "AddonLocator.h"
 #include "CommandLine.h"
+#include "ListCommand.h"
 #include "SaverSession.h"
 #include "SignalWatcher.h"
 #include "info/InfoCommand.h"
@@ -53,6 +54,8 @@ int run(int argc, char** argv)
     case HostCommand::version:
         std::printf("saverhost %s\n", SAVERHOST_VERSION);
         return 0;
+    case HostCommand::list:
+        return run_list(AddonLocator::DefaultFolders());
     default:
         break;
     }

@@ -9,6 +9,7 @@
 // stopped does not count. HANGING_ADDON_ENTERED=FILE creates FILE when the named call begins.
 // Without a knob every call returns at once.
 // The settings it hands back hold "class" "HangingAddon" and "runs", one more than it was given.
+#include "ModuleEntryPoints.h"
 #include "app/BMessage.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"

@@ -8,6 +8,7 @@
 // is just before the host writes them; HOST_PROBE_CLEANUP_NOTHING=1 hands back no settings;
 // HOST_PROBE_PAD=N makes them N bytes larger; HOST_PROBE_LEAK=1 leaves its thread running after the
 // stop; HOST_PROBE_CLEANUP_GARBAGE=N hands back N bytes that are not a flattened message.
+#include "ModuleEntryPoints.h"
 #include "app/BMessage.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"

@@ -3,13 +3,11 @@
 // must have been cleaned up by then.
 #pragma once
 
-#include "support/Types.h"
+#include "ModuleEntryPoints.h"
 
 #include <string>
 
-class BView;
-
-class AddonLibrary {
+class AddonLibrary : public ModuleEntryPoints {
 public:
     explicit AddonLibrary(const char* path);
     ~AddonLibrary();
@@ -27,14 +25,6 @@ public:
     {
         return reinterpret_cast<Function*>(Symbol(name));
     }
-
-    // The entry points; null when not found.
-    void (*module_initialize)(void* settings) = nullptr;
-    void (*module_cleanup)(void** outSettings, int32* outSize) = nullptr;
-    void (*module_start_saving)(BView* view) = nullptr;
-    void (*module_stop_saving)() = nullptr;
-    void (*module_start_config)(BView* view) = nullptr;
-    void (*module_stop_config)() = nullptr;
 
 private:
     void* fHandle = nullptr;

@@ -1,0 +1,24 @@
+# Installs the build in BUILD_DIR into SCRATCH/prefix, then configures, builds and installs the
+# example add-on in EXAMPLE against it, in SCRATCH/example, as a module author would. FLAGS: the
+# sanitizer flags of the build, if any, for the example's compiler and linker.
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "${command} failed (${status}):\n${out}")
+  endif()
+endfunction()
+
+set(prefix ${SCRATCH}/prefix)
+file(REMOVE_RECURSE ${SCRATCH})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+run(${CMAKE_COMMAND} -S ${EXAMPLE} -B ${SCRATCH}/example -G ${GENERATOR}
+  -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_INSTALL_PREFIX=${prefix}
+  -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC}
+  -DCMAKE_CXX_FLAGS=${FLAGS} -DCMAKE_MODULE_LINKER_FLAGS=${FLAGS} -DSANITIZE=${SANITIZE})
+# Two jobs, as on a small machine.
+run(${CMAKE_COMMAND} --build ${SCRATCH}/example -j 2)
+run(${CMAKE_COMMAND} --install ${SCRATCH}/example)

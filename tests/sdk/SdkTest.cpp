@@ -1,0 +1,274 @@
+// The SDK as installed into a prefix of its own, with the example add-on built out of this tree
+// against it and installed there too (the fixture sdk.install, BuildExample.cmake): what the
+// install holds, and the example run, listed and inspected by the installed saverhost.
+#include "ChildProcess.h"
+#include "HostTestFiles.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrefix = SDK_PREFIX;
+const std::string kSaverhost = kPrefix + "/bin/saverhost";
+const std::string kPlatformDir = kPrefix + "/" + SDK_LIBDIR + "/saverhost";
+const std::string kAddonDir = kPlatformDir + "/add-ons";
+const std::string kIncludeDir = kPrefix + "/include/saverhost";
+
+class InstalledSdk : public testing::Test {
+protected:
+    ChildResult Saverhost(const std::vector<std::string>& args)
+    {
+        return run_child(fDir.Path(), kSaverhost, args,
+            { { "XDG_CONFIG_HOME", fDir / "config" }, { "HOME", fDir / "home" },
+                { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt },
+                { "XSCREENSAVER_WINDOW", std::nullopt } },
+            60);
+    }
+
+    // A short headless run of the example from the install; its snapshot's lit pixels.
+    int SaveExample(const std::string& settings)
+    {
+        std::string snapshot = fDir / "snapshot.png";
+        ChildResult r = Saverhost({ "save", "--headless", "--duration", "0.5", "--size", "320x240",
+            "--settings", settings, "--snapshot", snapshot, "Example" });
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        PngImage image = read_png(snapshot);
+        EXPECT_TRUE(image.ok);
+        int lit = 0;
+        for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+            lit += image.rgb[i] > 40 || image.rgb[i + 1] > 40 || image.rgb[i + 2] > 40;
+        return lit;
+    }
+
+    int32 StoredStars(const std::string& settings)
+    {
+        BMessage message;
+        int32 stars = -1;
+        EXPECT_TRUE(read_settings(settings, &message)) << settings;
+        message.FindInt32("stars", &stars);
+        return stars;
+    }
+
+    TempFolder fDir;
+};
+
+std::string line_starting(const std::string& text, const std::string& start)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(start, 0) == 0)
+            return line;
+    }
+    return std::string();
+}
+
+// The ELF files of the install: programs, libraries and add-ons.
+std::vector<std::string> installed_elf_files()
+{
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kPrefix)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        char magic[4] = {};
+        in.read(magic, 4);
+        if (in
+            && std::string(magic, 4)
+                == "\x7f"
+                   "ELF")
+            files.push_back(entry.path().string());
+    }
+    return files;
+}
+
+TEST_F(InstalledSdk, RunPathsHaveNoEmptyOrRelativeEntries)
+{
+    std::vector<std::string> files = installed_elf_files();
+    std::set<std::string> names;
+    for (const std::string& file : files)
+        names.insert(fs::path(file).filename().string());
+    for (const char* expected :
+        { "saverhost", "saver_rescomp", "libsaverplatform.so", "OrrenKorve.so", "Example.so" })
+        EXPECT_TRUE(names.count(expected)) << expected;
+
+    for (const std::string& file : files) {
+        ChildResult r = run_child(fDir.Path(), "readelf", { "-d", file });
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            // " 0x...1d (RUNPATH)            Library runpath: [a:b]", and the same for RPATH.
+            size_t open = line.find("path: [");
+            size_t close = line.rfind(']');
+            if ((line.find("(RUNPATH)") == std::string::npos
+                    && line.find("(RPATH)") == std::string::npos)
+                || open == std::string::npos || close == std::string::npos || close < open)
+                continue;
+            std::string value = line.substr(open + 7, close - (open + 7));
+            // An empty entry, or one not anchored at / or $ORIGIN, is looked up from wherever the
+            // program happens to run.
+            std::string entries = value + ":";
+            for (size_t start = 0, end; (end = entries.find(':', start)) != std::string::npos;
+                 start = end + 1) {
+                std::string entry = entries.substr(start, end - start);
+                EXPECT_TRUE(entry.rfind("/", 0) == 0 || entry.rfind("$ORIGIN", 0) == 0)
+                    << file << ": run path entry '" << entry << "' in " << value;
+            }
+        }
+    }
+}
+
+TEST_F(InstalledSdk, HeadersIncludeOnlyInstalledHeaders)
+{
+    int headers = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kIncludeDir)) {
+        if (!entry.is_regular_file())
+            continue;
+        headers++;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            const std::string directive = "#include \"";
+            size_t end = line.find('"', directive.size());
+            if (line.rfind(directive, 0) != 0 || end == std::string::npos)
+                continue;
+            // Found as the module's build finds it: beside the header, from include/saverhost or
+            // from include/saverhost/framework.
+            std::string name = line.substr(directive.size(), end - directive.size());
+            bool found = fs::exists(entry.path().parent_path() / name)
+                || fs::exists(kIncludeDir + "/" + name)
+                || fs::exists(kIncludeDir + "/framework/" + name);
+            EXPECT_TRUE(found) << entry.path() << " includes " << name << ", not installed";
+        }
+    }
+    EXPECT_GT(headers, 10);
+    for (const char* header : { "framework/BlanketModule.h", "framework/ModuleEntryPoints.h",
+             "interface/BView.h", "app/BMessage.h", "kernel/Kernel.h" })
+        EXPECT_TRUE(fs::exists(kIncludeDir + "/" + header)) << header;
+    // The platform's inside stays inside.
+    for (const char* header : { "interface/ViewInternal.h", "interface/FreeTypeFace.h",
+             "kernel/ThreadRecord.h", "kernel/Futex.h", "app/FlatReader.h" })
+        EXPECT_FALSE(fs::exists(kIncludeDir + "/" + header)) << header;
+}
+
+TEST_F(InstalledSdk, ExampleRunsAndKeepsItsSettingsAcrossRestarts)
+{
+    // The first run has no settings: the module's default is written back.
+    std::string settings = fDir / "Example.settings";
+    EXPECT_GT(SaveExample(settings), 20);
+    EXPECT_EQ(StoredStars(settings), 120);
+
+    struct Case {
+        int32 stored;
+        int32 kept; // what the next run writes back
+        bool dark; // no star on screen
+    };
+    const Case cases[] = {
+        { 0, 0, true }, { 700, 700, false }, { 5000, 120, false }, // out of range: the default
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        BMessage message;
+        message.AddInt32("stars", c.stored);
+        std::string flat(size_t(message.FlattenedSize()), '\0');
+        ASSERT_EQ(message.Flatten(flat.data(), ssize_t(flat.size())), B_OK);
+        write_file(settings, flat);
+        // Two runs: what the first writes back, the second reads.
+        for (int run = 0; run < 2; run++) {
+            int lit = SaveExample(settings);
+            if (c.dark)
+                EXPECT_EQ(lit, 0);
+            else
+                EXPECT_GT(lit, 20);
+            EXPECT_EQ(StoredStars(settings), c.kept);
+        }
+    }
+}
+
+TEST_F(InstalledSdk, ExamplePanelHasALabelAboveALivePreview)
+{
+    std::string snapshot = fDir / "panel.png";
+    ChildResult r = Saverhost({ "config", "--headless", "--duration", "0.5", "--size", "320x240",
+        "--settings", fDir / "Example.settings", "--snapshot", snapshot, "Example" });
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    PngImage image = read_png(snapshot);
+    ASSERT_TRUE(image.ok);
+    // The preview's black area, below the label and inside the margins.
+    int black = 0, lit = 0;
+    for (int y = 45; y < image.height - 12; y++) {
+        for (int x = 12; x < image.width - 12; x++) {
+            rgb_color c = image.At(x, y);
+            black += c.red == 0 && c.green == 0 && c.blue == 0;
+            lit += c.red > 40 || c.green > 40 || c.blue > 40;
+        }
+    }
+    int area = (image.height - 57) * (image.width - 24);
+    EXPECT_GT(black, area * 9 / 10);
+    EXPECT_GT(lit, 0);
+    // The label's text: dark on the light view above the preview.
+    int ink = 0, light = 0;
+    for (int y = 12; y < 29; y++) {
+        for (int x = 12; x < 150; x++) {
+            rgb_color c = image.At(x, y);
+            ink += c.red < 100 && c.green < 100 && c.blue < 100;
+            light += c.red > 200 && c.green > 200 && c.blue > 200;
+        }
+    }
+    EXPECT_GT(ink, 30);
+    EXPECT_GT(light, ink);
+}
+
+TEST_F(InstalledSdk, InfoAndListReadTheExamplesResources)
+{
+    ChildResult info = Saverhost({ "info", "Example" });
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_NE(info.out.find("\"application/x-vnd.saverhost-Example\""), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("version 1.0.0"), std::string::npos) << info.out;
+
+    ChildResult list = Saverhost({ "list" });
+    ASSERT_EQ(list.exitStatus, 0) << list.err;
+    EXPECT_NE(list.out.find(kAddonDir + ":\n"), std::string::npos) << list.out;
+    std::string example = line_starting(list.out, "    Example ");
+    EXPECT_NE(example.find(" 1.0.0 "), std::string::npos) << list.out;
+    EXPECT_NE(example.find(" \"A calm starfield"), std::string::npos) << list.out;
+    EXPECT_NE(line_starting(list.out, "  * OrrenKorve ").find(" 1.0.1 "), std::string::npos)
+        << list.out;
+}
+
+TEST_F(InstalledSdk, PackagesCarryTheProjectVersion)
+{
+    std::string pkgconfig = kPrefix + "/" + SDK_LIBDIR + "/pkgconfig";
+    ChildResult r = run_child(fDir.Path(), "pkg-config", { "--modversion", "saverhost" },
+        { { "PKG_CONFIG_PATH", pkgconfig } });
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(SDK_VERSION) + "\n");
+    std::string version
+        = read_file(kPrefix + "/" + SDK_LIBDIR + "/cmake/saverhost/saverhostConfigVersion.cmake");
+    EXPECT_NE(version.find("\"" SDK_VERSION "\""), std::string::npos);
+}
+
+// An author without CMake: the compiler and `pkg-config --cflags --libs saverhost`.
+TEST_F(InstalledSdk, PkgConfigBuildsAnAddonSaverhostRuns)
+{
+    std::string pkgconfig = kPrefix + "/" + SDK_LIBDIR + "/pkgconfig";
+    std::string addon = fDir / "ByHand.so";
+    std::string command = std::string("exec ") + CXX_COMPILER + " " + SANITIZE_FLAGS
+        + " -shared -fPIC -fvisibility=hidden -Wl,--no-undefined -o " + addon + " "
+        + EXAMPLE_SOURCES + "/Example.cpp " + EXAMPLE_SOURCES + "/ExampleSaver.cpp "
+        + EXAMPLE_SOURCES + "/ExampleConfig.cpp $(pkg-config --cflags --libs saverhost)";
+    ChildResult build = run_child(
+        fDir.Path(), "/bin/sh", { "-c", command }, { { "PKG_CONFIG_PATH", pkgconfig } }, 100);
+    ASSERT_EQ(build.exitStatus, 0) << build.err;
+
+    ChildResult r = Saverhost({ "save", "--headless", "--duration", "0.3", "--settings",
+        fDir / "ByHand.settings", addon });
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(StoredStars(fDir / "ByHand.settings"), 120);
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 // saverhost under the X11 screen-saver daemons, each test on an Xvfb server of its own, with the
 // README's recipes exactly: xscreensaver-style -root (the window XSCREENSAVER_WINDOW names, else
-// the root window), xsecurelock running the README's script, and a real xscreensaver running the
+// the root window), xsecurelock running `orrenkorve`, and a real xscreensaver running the
 // README's programs line as an unprivileged user. Each run must put a picture on the screen and,
 // ended by its daemon, write the settings.
 #include "ChildProcess.h"
@@ -26,11 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kSettleTimeout = std::chrono::seconds(10);
 
-// The README's script for xsecurelock.
-constexpr const char* kXsecurelockScript = "#!/bin/sh\n"
-                                           "exec saverhost save \"$@\"\n";
 // The README's line for the programs: list of ~/.xscreensaver.
-constexpr const char* kXscreensaverLine = "\"OrrenKorve\"  saverhost save --root  \\n\\\n";
+constexpr const char* kXscreensaverLine = "\"OrrenKorve\"  orrenkorve --root  \\n\\\n";
 // xscreensaver will not run display modes as root.
 constexpr const char* kXscreensaverUser = "saverhost-test";
 
@@ -41,10 +38,9 @@ std::string hex(uint64 id)
     return text;
 }
 
-void write_text(const std::string& path, const std::string& text, mode_t mode = 0644)
+void write_text(const std::string& path, const std::string& text)
 {
     std::ofstream(path) << text;
-    chmod(path.c_str(), mode);
 }
 
 class DaemonTest : public testing::Test {
@@ -150,22 +146,30 @@ TEST_F(DaemonTest, RootDrawsIntoTheWindowXscreensaverWindowNamesElseTheRootWindo
 {
     const struct {
         const char* name;
-        const char* option;
+        const char* program;
+        std::vector<std::string> options;
         bool giveWindow;
+        // The window's id follows the options, as xscreensaver-settings' preview adds it.
+        bool idToo;
     } cases[] = {
-        { "-root, no XSCREENSAVER_WINDOW", "-root", false },
-        { "--root with XSCREENSAVER_WINDOW", "--root", true },
+        { "-root, no XSCREENSAVER_WINDOW", SAVERHOST, { "save", "-root" }, false, false },
+        { "--root with XSCREENSAVER_WINDOW", SAVERHOST, { "save", "--root" }, true, false },
+        { "the settings dialog's preview", ORRENKORVE_PROGRAM, { "--root" }, true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string home = fDir.File(c.giveWindow ? "window" : "root");
+        std::string home = fDir.File(std::to_string(&c - cases));
         uint64 window = c.giveWindow ? fClient->CreateWindow(320, 200) : 0;
         std::string snapshot = home + "/snapshot.png";
         ChildProcess saver(fDir.Path());
         Prepare(saver, home);
         if (c.giveWindow)
             saver.SetEnv("XSCREENSAVER_WINDOW", std::to_string(window));
-        ASSERT_TRUE(saver.Start(SAVERHOST, { "save", c.option, "--snapshot", snapshot }));
+        std::vector<std::string> args = c.options;
+        if (c.idToo)
+            args.insert(args.end(), { "--window-id", hex(window) });
+        args.insert(args.end(), { "--snapshot", snapshot });
+        ASSERT_TRUE(saver.Start(c.program, args));
 
         EXPECT_TRUE(WaitForPicture(c.giveWindow ? hex(window) : "root")) << saver.Wait(0).err;
         // Input is the daemon's business.
@@ -190,19 +194,15 @@ TEST_F(DaemonTest, RootDrawsIntoTheWindowXscreensaverWindowNamesElseTheRootWindo
 
 // xsecurelock runs XSECURELOCK_SAVER on each monitor, in a window of its own named by
 // XSCREENSAVER_WINDOW, with -root; ending the lock sends it SIGTERM.
-TEST_F(DaemonTest, XsecurelockRunsTheReadmeScript)
+TEST_F(DaemonTest, XsecurelockRunsOrrenKorve)
 {
     if (!program_in_path("xsecurelock"))
         GTEST_SKIP() << "xsecurelock is not installed";
     std::string home = fDir.File("home");
     std::filesystem::create_directories(home);
-    std::string script = fDir.File("orrenkorve-saver");
-    write_text(script, kXsecurelockScript, 0755);
-
     ChildProcess lock(fDir.Path());
     Prepare(lock, home);
-    lock.SetEnv("PATH", PathWith(std::filesystem::path(SAVERHOST).parent_path()));
-    lock.SetEnv("XSECURELOCK_SAVER", script);
+    lock.SetEnv("XSECURELOCK_SAVER", ORRENKORVE_PROGRAM);
     ASSERT_TRUE(lock.Start("xsecurelock", {}));
 
     EXPECT_TRUE(WaitForPicture("root")) << "nothing drawn under the lock";
@@ -216,7 +216,7 @@ TEST_F(DaemonTest, XsecurelockRunsTheReadmeScript)
 }
 
 // xscreensaver refuses to run display modes as root, so it runs as a user of its own, with the
-// program copied where that user can read it.
+// programs copied where that user can read them.
 TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
 {
     if (!program_in_path("xscreensaver") || !program_in_path("xscreensaver-command"))
@@ -241,7 +241,7 @@ TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
     std::string home = fDir.File("home");
     std::string bin = home + "/bin";
     std::filesystem::create_directories(bin);
-    for (const char* file : { SAVERHOST, PLATFORM_LIBRARY, ORREN_KORVE })
+    for (const char* file : { ORRENKORVE_PROGRAM, SAVERHOST, PLATFORM_LIBRARY, ORREN_KORVE })
         std::filesystem::copy(file, bin, std::filesystem::copy_options::overwrite_existing);
     write_text(home + "/.xscreensaver",
         std::string("mode:\t\tone\n"
@@ -288,6 +288,6 @@ TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
     EXPECT_EQ(command("-exit").exitStatus, 0);
     ChildResult result = daemon.Wait(10);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_NE(result.err.find("forked \"saverhost save --root\""), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("forked \"orrenkorve --root\""), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("saverhost:"), std::string::npos) << result.err;
 }

@@ -87,12 +87,13 @@ TEST_F(DesktopFiles, XscreensaverDescriptionIsWellFormedAndItsCommandLinesAreTak
     EXPECT_EQ(lint.err, "");
 
     // The dialog finds a description by the name of the program its command line runs.
-    EXPECT_EQ(Query("/screensaver/@name"), "saverhost");
+    EXPECT_EQ(Query("/screensaver/@name"), "orrenkorve");
     EXPECT_EQ(Query("/screensaver/@_label"), "OrrenKorve");
     EXPECT_NE(Query("/screensaver/_description").find("OrrenKorve version 1.0.1, by Vera Quist"),
         std::string::npos);
 
-    // The command line the dialog builds: the fixed arguments, then each setting's.
+    // The command line the dialog builds: the fixed arguments, then each setting's; `orrenkorve`
+    // hands them to saverhost save, and names the add-on.
     std::vector<std::string> fixed;
     for (int i = 1; i < 10; i++) {
         std::string arg = Query("/screensaver/command[" + std::to_string(i) + "]/@arg");
@@ -100,7 +101,7 @@ TEST_F(DesktopFiles, XscreensaverDescriptionIsWellFormedAndItsCommandLinesAreTak
             break;
         fixed.push_back(arg);
     }
-    EXPECT_EQ(fixed, (std::vector<std::string> { "save", "--root" }));
+    EXPECT_EQ(fixed, (std::vector<std::string> { "--root" }));
     std::string pace = Query("//number[@id='pace']/@arg");
     ASSERT_EQ(pace, "--pace %");
     const double low = std::stod(Query("//number[@id='pace']/@low"));
@@ -112,15 +113,16 @@ TEST_F(DesktopFiles, XscreensaverDescriptionIsWellFormedAndItsCommandLinesAreTak
     std::string fps = Query("//boolean[@id='showfps']/@arg-set");
 
     for (double seconds : { low, standard, high }) {
-        std::vector<std::string> args = fixed;
-        args.insert(args.end(), { "--pace", std::to_string(int(seconds)), fps });
+        std::vector<std::string> args { "save" };
+        args.insert(args.end(), fixed.begin(), fixed.end());
+        args.insert(args.end(), { "--pace", std::to_string(int(seconds)), fps, "OrrenKorve" });
         HostOptions options;
         std::string error;
         ASSERT_TRUE(CommandLine::Parse(args, &options, &error)) << error;
         EXPECT_EQ(options.paceSeconds, seconds);
         EXPECT_TRUE(options.root && options.showFps);
-        // The preview in the dialog gets a window of its own by id.
-        args.insert(args.end(), { "--window-id", "0x2a" });
+        // The dialog's preview adds a window of its own by id, after --root.
+        args.insert(args.end() - 1, { "--window-id", "0x2a" });
         ASSERT_TRUE(CommandLine::Parse(args, &options, &error)) << error;
     }
 }

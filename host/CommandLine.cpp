@@ -112,6 +112,9 @@ struct OptionSpec {
     ApplyOption apply;
 };
 
+// The one list of options: the parser, the contradiction rules and the usage all read it. A new
+// option is a row here (in the order the usage lists it), a field in HostOptions, and pairs in
+// kConflicts when it excludes others; a new command is a row in kCommands with a bit of its own.
 const OptionSpec kOptions[] = {
     { "--size", "WxH", kRun, false,
         "the window's content in pixels (800x600 on screen,\n640x480 headless)",

@@ -6,7 +6,6 @@
 #include "HostTestFiles.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 
 namespace {
@@ -20,12 +19,36 @@ std::string roff(const std::string& text)
     return escaped;
 }
 
-std::set<std::string> matches(const std::string& text, const std::regex& pattern)
+// The options ("--size") named in `text`.
+std::set<std::string> options_in(const std::string& text)
 {
     std::set<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
-         it != std::sregex_iterator(); ++it)
-        found.insert(it->str());
+    for (std::string::size_type at = 0; (at = text.find("--", at)) != std::string::npos;) {
+        std::string::size_type end = at + 2;
+        while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '-'))
+            end++;
+        if (end > at + 2)
+            found.insert(text.substr(at, end - at));
+        at = end;
+    }
+    return found;
+}
+
+// The environment variables ("XDG_CONFIG_HOME") named in `text`: words of four or more capitals
+// and underscores.
+std::set<std::string> variables_in(const std::string& text)
+{
+    std::set<std::string> found;
+    std::string word;
+    for (char c : text + " ") {
+        if ((c >= 'A' && c <= 'Z') || (c == '_' && !word.empty())) {
+            word += c;
+            continue;
+        }
+        if (word.size() >= 4)
+            found.insert(word);
+        word.clear();
+    }
     return found;
 }
 
@@ -62,7 +85,7 @@ TEST_F(DesktopFiles, ManPageNamesEveryOptionVariableAndStatus)
     std::string page = read_file(MAN_PAGE);
     ASSERT_FALSE(page.empty());
     std::string usage = CommandLine::Usage();
-    std::set<std::string> options = matches(usage, std::regex("--[a-z][a-z-]*"));
+    std::set<std::string> options = options_in(usage);
     EXPECT_GT(options.size(), 20u);
     for (const std::string& option : options)
         EXPECT_NE(page.find(roff(option)), std::string::npos) << option;
@@ -70,7 +93,8 @@ TEST_F(DesktopFiles, ManPageNamesEveryOptionVariableAndStatus)
     ASSERT_NE(section, std::string::npos);
     std::string pageEnvironment = page.substr(section, page.find(".SH", section + 1) - section);
     std::string environment = usage.substr(usage.find("environment:"));
-    for (const std::string& variable : matches(environment, std::regex("[A-Z][A-Z_]{3,}")))
+    EXPECT_GE(variables_in(environment).size(), 5u);
+    for (const std::string& variable : variables_in(environment))
         EXPECT_NE(pageEnvironment.find(variable), std::string::npos) << variable;
     for (const char* command : { "save", "config", "info" })
         EXPECT_NE(page.find(".B " + std::string(command) + "\n"), std::string::npos) << command;

@@ -4,6 +4,7 @@
 #include "SaverhostFixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -33,7 +34,12 @@ TEST_F(Saverhost, ASetButUnreachableDisplayIsAnError)
         std::vector<std::string> args = extra;
         args.insert(args.end(), { "--duration", "0.2", "--settings", Settings(), HOST_PROBE });
         auto started = std::chrono::steady_clock::now();
-        ChildResult r = Run(args, { { "DISPLAY", kDeadDisplay } });
+        // SDL has opened D-Bus by the time it fails, and D-Bus keeps memory until exit by design
+        // (see SdlDisplayTest); saverhost's own leaks are looked for in the headless tests.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ChildResult r = Run(args,
+            { { "DISPLAY", kDeadDisplay },
+                { "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0" } });
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
         EXPECT_EQ(r.exitStatus, 1) << r.err;
         EXPECT_EQ(r.err, std::string("saverhost: cannot open display ") + kDeadDisplay + "\n");

@@ -375,3 +375,16 @@ TEST_F(Saverhost, RunsOrrenKorve)
         EXPECT_STREQ(className, "OrrenKorve");
     }
 }
+
+// What xscreensaver's programs are given and saverhost has no use for is taken, and said so.
+TEST_F(Saverhost, XscreensaverOptionsWithoutEffectAreTakenAndSaidSo)
+{
+    ChildResult r
+        = Run(ProbeRun("save", { "-delay", "20000", "-install", "-visual", "TrueColor" }));
+    EXPECT_TRUE(ran_cleanly(r));
+    for (const char* option : { "-delay", "-install", "-visual" })
+        EXPECT_NE(
+            r.err.find(std::string("saverhost: ") + option + " has no effect"), std::string::npos)
+            << r.err;
+    EXPECT_TRUE(file_exists(Settings()));
+}

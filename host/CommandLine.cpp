@@ -1,8 +1,10 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -17,49 +19,45 @@ bool all_digits(const std::string& text)
     return true;
 }
 
-// A decimal integer in [1, max]; no sign, no spaces, no other base.
-bool parse_positive(const std::string& text, int64 max, int64* value)
+// A decimal integer in [min, max]; no sign, no spaces, no other base.
+bool parse_integer(const std::string& text, int64 min, int64 max, int64* value)
 {
     if (!all_digits(text) || text.size() > 18)
         return false;
     int64 v = std::strtoll(text.c_str(), nullptr, 10);
-    if (v < 1 || v > max)
+    if (v < min || v > max)
         return false;
     *value = v;
     return true;
 }
 
-struct OptionRule {
-    const char* name;
-    bool takesValue;
-    bool forInfo; // valid for info (otherwise only for save and config)
-};
-
-constexpr OptionRule kOptions[] = {
-    { "--size", true, false },
-    { "--headless", false, false },
-    { "--duration", true, false },
-    { "--snapshot", true, false },
-    { "--record", true, false },
-    { "--record-interval", true, false },
-    { "--settings", true, false },
-    { "--stats", false, false },
-    { "--objects", false, false },
-    { "--fullscreen", false, false },
-    { "--span", false, false },
-    { "--window-id", true, false },
-    { "--fps", false, false },
-    { "--no-exit-on-input", false, false },
-    { "--icons", true, true },
-};
-
-const OptionRule* find_option(const std::string& name)
+bool parse_positive(const std::string& text, int64 max, int64* value)
 {
-    for (const OptionRule& rule : kOptions) {
-        if (name == rule.name)
-            return &rule;
+    return parse_integer(text, 1, max, value);
+}
+
+// Plain decimals only: digits with at most one point. strtod alone would also take "inf", "nan",
+// hexadecimal floats and leading spaces.
+bool parse_decimal(const std::string& text, double max, double* result)
+{
+    bool digit = false;
+    bool point = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
     }
-    return nullptr;
+    if (!digit)
+        return false;
+    errno = 0;
+    double value = std::strtod(text.c_str(), nullptr);
+    if (errno != 0 || !std::isfinite(value) || value < 0 || value > max)
+        return false;
+    *result = value;
+    return true;
 }
 
 bool fail(std::string* error, const std::string& message)
@@ -69,70 +67,262 @@ bool fail(std::string* error, const std::string& message)
     return false;
 }
 
-// Applies one option with its value; false with `error` set when the value is bad.
-bool apply(const std::string& name, const std::string& value, HostOptions* o, bool* intervalGiven,
-    std::string* error)
+// Which commands an option or a usage section belongs to.
+enum : uint32 {
+    kSave = 1 << 0,
+    kConfig = 1 << 1,
+    kInfo = 1 << 2,
+    kList = 1 << 3,
+    kRun = kSave | kConfig,
+};
+
+struct CommandSpec {
+    const char* name;
+    HostCommand command;
+    uint32 mask;
+    // Its line in the usage, after "saverhost ".
+    const char* synopsis;
+};
+
+constexpr CommandSpec kCommands[] = {
+    { "save", HostCommand::save, kSave, "save   [options] [ADDON]      run the saver in a window" },
+    { "config", HostCommand::config, kConfig,
+        "config [options] [ADDON]      open the module's settings panel" },
+    { "info", HostCommand::info, kInfo,
+        "info   [--icons DIR] [ADDON]  print the add-on's metadata" },
+    { "list", HostCommand::list, kList,
+        "list                          list the add-ons in the search folders" },
+};
+
+struct ParseState {
+    HostOptions& options;
+    bool intervalGiven = false;
+};
+
+// Stores the option's value; false with `error` set when the value is bad.
+using ApplyOption = bool (*)(const std::string& value, ParseState& state, std::string* error);
+
+struct OptionSpec {
+    // As the usage shows it, and as the contradiction rules name it.
+    const char* name;
+    // The value's name in the usage; null when the option takes none.
+    const char* argument;
+    uint32 commands;
+    // xscreensaver's hacks take their options with one dash: "-root" as well as "--root".
+    bool singleDash;
+    // The usage's text; a '\n' starts a continuation line.
+    const char* help;
+    ApplyOption apply;
+};
+
+// The one list of options: the parser, the contradiction rules and the usage all read it. A new
+// option is a row here (in the order the usage lists it), a field in HostOptions, and pairs in
+// kConflicts when it excludes others; a new command is a row in kCommands with a bit of its own.
+const OptionSpec kOptions[] = {
+    { "--size", "WxH", kRun, false,
+        "the window's content in pixels (800x600 on screen,\n640x480 headless)",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            if (!CommandLine::ParseSize(v, &s.options.width, &s.options.height)) {
+                return fail(e,
+                    "--size wants WIDTHxHEIGHT, each from 1 to "
+                        + std::to_string(CommandLine::kMaxSide) + ", not '" + v + "'");
+            }
+            s.options.sizeGiven = true;
+            return true;
+        } },
+    { "--headless", nullptr, kRun, false, "no display",
+        [](const std::string&, ParseState& s, std::string*) { return s.options.headless = true; } },
+    { "--duration", "SECONDS", kRun, false, "run that long, then stop and exit",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            double seconds;
+            if (!CommandLine::ParseSeconds(v, &seconds))
+                return fail(e, "--duration wants a decimal number of seconds, not '" + v + "'");
+            s.options.duration = seconds;
+            return true;
+        } },
+    { "--snapshot", "FILE.png", kRun, false, "write the window's pixels just before stopping",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            if (v.empty())
+                return fail(e, "--snapshot wants a file name");
+            s.options.snapshotPath = v;
+            return true;
+        } },
+    { "--record", "DIR", kRun, false, "write numbered PNG frames while running",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            if (v.empty())
+                return fail(e, "--record wants a folder");
+            s.options.recordDir = v;
+            return true;
+        } },
+    { "--record-interval", "MS", kRun, false, "time between recorded frames (default 100)",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            if (!CommandLine::ParseInterval(v, &s.options.recordIntervalMs)) {
+                return fail(e,
+                    "--record-interval wants milliseconds from 1 to "
+                        + std::to_string(CommandLine::kMaxRecordInterval) + ", not '" + v + "'");
+            }
+            s.intervalGiven = true;
+            return true;
+        } },
+    { "--settings", "FILE", kRun, false,
+        "where the settings live (default\n$XDG_CONFIG_HOME/saverhost/ADDON.settings)",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            if (v.empty())
+                return fail(e, "--settings wants a file name");
+            // Names a folder, never a file that can be replaced.
+            if (v.back() == '/')
+                return fail(e, "--settings wants a file name, not a folder: '" + v + "'");
+            s.options.settingsPath = v;
+            return true;
+        } },
+    { "--stats", nullptr, kRun, false, "print run statistics as one JSON line at exit",
+        [](const std::string&, ParseState& s, std::string*) { return s.options.stats = true; } },
+    { "--objects", nullptr, kRun, false, "print the live threads and semaphores at exit",
+        [](const std::string&, ParseState& s, std::string*) { return s.options.objects = true; } },
+    { "--fullscreen", nullptr, kRun, false, "cover the primary display",
+        [](const std::string&, ParseState& s, std::string*) {
+            return s.options.fullscreen = true;
+        } },
+    { "--span", nullptr, kRun, false, "cover all displays with one window",
+        [](const std::string&, ParseState& s, std::string*) { return s.options.span = true; } },
+    { "--monitor", "N", kRun, false, "full screen on monitor N",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            int64 n;
+            if (!parse_integer(v, 0, CommandLine::kMaxMonitor, &n)) {
+                return fail(e,
+                    "--monitor wants a monitor number from 0 to "
+                        + std::to_string(CommandLine::kMaxMonitor) + ", not '" + v + "'");
+            }
+            s.options.monitor = int32(n);
+            return true;
+        } },
+    { "--all-monitors", nullptr, kRun, false, "a saver on every monitor, each its own picture",
+        [](const std::string&, ParseState& s, std::string*) {
+            return s.options.allMonitors = true;
+        } },
+    { "--scale", "F", kRun, false, "the display's scale for fonts (default: the display's)",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            double scale;
+            if (!parse_decimal(v, CommandLine::kMaxScale, &scale) || scale <= 0) {
+                return fail(e,
+                    "--scale wants a decimal number above 0 and up to "
+                        + std::to_string(int(CommandLine::kMaxScale)) + ", not '" + v + "'");
+            }
+            s.options.scale = scale;
+            return true;
+        } },
+    { "--pace", "SECONDS", kRun, false, "the pause between pictures",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            double seconds;
+            if (!parse_decimal(v, CommandLine::kMaxPace, &seconds)) {
+                return fail(e,
+                    "--pace wants seconds from 0 to " + std::to_string(int(CommandLine::kMaxPace))
+                        + ", not '" + v + "'");
+            }
+            s.options.paceSeconds = seconds;
+            return true;
+        } },
+    { "--window-id", "ID", kRun, true,
+        "draw into an existing X11 window (decimal or 0x hex;\nalso taken from "
+        "XSCREENSAVER_WINDOW)",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            uint64 id;
+            if (!CommandLine::ParseWindowId(v, &id))
+                return fail(
+                    e, "--window-id wants a window id (decimal or 0x hex), not '" + v + "'");
+            s.options.windowId = id;
+            return true;
+        } },
+    { "--root", nullptr, kRun, true,
+        "draw into the window XSCREENSAVER_WINDOW names, else the\nroot window",
+        [](const std::string&, ParseState& s, std::string*) { return s.options.root = true; } },
+    { "--window", nullptr, kRun, true, "a window of its own, even when XSCREENSAVER_WINDOW is set",
+        [](const std::string&, ParseState& s, std::string*) {
+            return s.options.ownWindow = true;
+        } },
+    { "--fps", nullptr, kRun, true, "show the frame rate in a corner of the window",
+        [](const std::string&, ParseState& s, std::string*) { return s.options.showFps = true; } },
+    { "--delay", "USECONDS", kRun, true, "accepted for xscreensaver; the add-on keeps its own time",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            int64 ignored;
+            if (!parse_integer(v, 0, 1000000000, &ignored))
+                return fail(e, "--delay wants microseconds, not '" + v + "'");
+            s.options.ignored.push_back("-delay has no effect: the add-on keeps its own time");
+            return true;
+        } },
+    { "--install", nullptr, kRun, true, "accepted for xscreensaver; no colormap to install",
+        [](const std::string&, ParseState& s, std::string*) {
+            s.options.ignored.push_back("-install has no effect: there is no colormap to install");
+            return true;
+        } },
+    { "--visual", "VISUAL", kRun, true, "accepted for xscreensaver; the display picks the visual",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            if (v.empty())
+                return fail(e, "--visual wants a visual's name");
+            s.options.ignored.push_back("-visual has no effect: the display picks the visual");
+            return true;
+        } },
+    { "--no-exit-on-input", nullptr, kRun, false, "keys and mouse do not end a save run",
+        [](const std::string&, ParseState& s, std::string*) {
+            s.options.exitOnInput = false;
+            return true;
+        } },
+    { "--icons", "DIR", kInfo, false, "also write the add-on's icons into DIR as PNG files",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            if (v.empty())
+                return fail(e, "--icons wants a folder");
+            s.options.iconsDir = v;
+            return true;
+        } },
+};
+
+// Pairs that cannot both hold: each names a place for the picture, or two that exclude each other.
+struct Conflict {
+    const char* first;
+    const char* second;
+};
+
+constexpr Conflict kConflicts[] = {
+    { "--headless", "--window-id" },
+    { "--headless", "--root" },
+    { "--headless", "--window" },
+    { "--headless", "--fullscreen" },
+    { "--headless", "--span" },
+    { "--headless", "--monitor" },
+    { "--headless", "--all-monitors" },
+    { "--span", "--fullscreen" },
+    { "--span", "--monitor" },
+    { "--span", "--all-monitors" },
+    { "--monitor", "--all-monitors" },
+    { "--window", "--window-id" },
+    { "--window", "--root" },
+    { "--window-id", "--fullscreen" },
+    { "--window-id", "--span" },
+    { "--window-id", "--monitor" },
+    { "--window-id", "--all-monitors" },
+    { "--root", "--fullscreen" },
+    { "--root", "--span" },
+    { "--root", "--monitor" },
+    { "--root", "--all-monitors" },
+};
+
+// The option `arg` names ("--size", "-root"), or null.
+const OptionSpec* find_option(const std::string& arg)
 {
-    if (name == "--size") {
-        if (!CommandLine::ParseSize(value, &o->width, &o->height)) {
-            return fail(error,
-                "--size wants WIDTHxHEIGHT, each from 1 to " + std::to_string(CommandLine::kMaxSide)
-                    + ", not '" + value + "'");
-        }
-        o->sizeGiven = true;
-    } else if (name == "--headless") {
-        o->headless = true;
-    } else if (name == "--duration") {
-        double seconds;
-        if (!CommandLine::ParseSeconds(value, &seconds))
-            return fail(error, "--duration wants a decimal number of seconds, not '" + value + "'");
-        o->duration = seconds;
-    } else if (name == "--snapshot") {
-        if (value.empty())
-            return fail(error, "--snapshot wants a file name");
-        o->snapshotPath = value;
-    } else if (name == "--record") {
-        if (value.empty())
-            return fail(error, "--record wants a folder");
-        o->recordDir = value;
-    } else if (name == "--record-interval") {
-        if (!CommandLine::ParseInterval(value, &o->recordIntervalMs)) {
-            return fail(error,
-                "--record-interval wants milliseconds from 1 to "
-                    + std::to_string(CommandLine::kMaxRecordInterval) + ", not '" + value + "'");
-        }
-        *intervalGiven = true;
-    } else if (name == "--settings") {
-        if (value.empty())
-            return fail(error, "--settings wants a file name");
-        // Names a folder, never a file that can be replaced.
-        if (value.back() == '/')
-            return fail(error, "--settings wants a file name, not a folder: '" + value + "'");
-        o->settingsPath = value;
-    } else if (name == "--stats") {
-        o->stats = true;
-    } else if (name == "--objects") {
-        o->objects = true;
-    } else if (name == "--fullscreen") {
-        o->fullscreen = true;
-    } else if (name == "--span") {
-        o->span = true;
-    } else if (name == "--window-id") {
-        uint64 id;
-        if (!CommandLine::ParseWindowId(value, &id))
-            return fail(
-                error, "--window-id wants a window id (decimal or 0x hex), not '" + value + "'");
-        o->windowId = id;
-    } else if (name == "--fps") {
-        o->showFps = true;
-    } else if (name == "--no-exit-on-input") {
-        o->exitOnInput = false;
-    } else if (name == "--icons") {
-        if (value.empty())
-            return fail(error, "--icons wants a folder");
-        o->iconsDir = value;
+    for (const OptionSpec& option : kOptions) {
+        if (arg == option.name || (option.singleDash && arg == option.name + 1))
+            return &option;
     }
-    return true;
+    return nullptr;
+}
+
+const CommandSpec* find_command(const std::string& name)
+{
+    for (const CommandSpec& command : kCommands) {
+        if (name == command.name)
+            return &command;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -153,26 +343,7 @@ bool CommandLine::ParseSize(const std::string& text, int32* width, int32* height
 
 bool CommandLine::ParseSeconds(const std::string& text, double* seconds)
 {
-    // Plain decimals only: digits with at most one point. strtod alone would also take "inf",
-    // "nan", hexadecimal floats and leading spaces.
-    bool digit = false;
-    bool point = false;
-    for (char c : text) {
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    if (!digit)
-        return false;
-    errno = 0;
-    double value = std::strtod(text.c_str(), nullptr);
-    if (errno != 0 || !std::isfinite(value) || value < 0 || value > kMaxDuration)
-        return false;
-    *seconds = value;
-    return true;
+    return parse_decimal(text, kMaxDuration, seconds);
 }
 
 bool CommandLine::ParseInterval(const std::string& text, int32* milliseconds)
@@ -183,7 +354,6 @@ bool CommandLine::ParseInterval(const std::string& text, int32* milliseconds)
     *milliseconds = int32(value);
     return true;
 }
-
 bool CommandLine::ParseWindowId(const std::string& text, uint64* id)
 {
     std::string digits = text;
@@ -223,20 +393,16 @@ bool CommandLine::Parse(
         return true;
     }
     if (command == "--version") {
+        if (args.size() > 1)
+            return fail(error, "--version takes nothing after it, not '" + args[1] + "'");
         o.command = HostCommand::version;
         *options = o;
         return true;
     }
-    if (command == "save")
-        o.command = HostCommand::save;
-    else if (command == "config")
-        o.command = HostCommand::config;
-    else if (command == "info")
-        o.command = HostCommand::info;
-    else if (command == "list")
-        o.command = HostCommand::list;
-    else
+    const CommandSpec* spec = find_command(command);
+    if (spec == nullptr)
         return fail(error, "unknown command '" + command + "'");
+    o.command = spec->command;
 
     // Asking for help wins over any mistake beside it.
     for (size_t i = 1; i < args.size() && args[i] != "--"; i++) {
@@ -247,16 +413,13 @@ bool CommandLine::Parse(
         }
     }
 
-    // list takes nothing but --help.
-    if (o.command == HostCommand::list) {
-        if (args.size() > 1)
-            return fail(error, "'list' takes no options and no add-on ('" + args[1] + "')");
-        *options = o;
-        return true;
-    }
+    if (o.command == HostCommand::list && args.size() > 1)
+        return fail(error, "'list' takes no options and no add-on ('" + args[1] + "')");
 
+    ParseState state { o };
+    // The options given, by the name the usage shows, with the spelling used.
+    std::vector<std::pair<const char*, std::string>> given;
     bool addonGiven = false;
-    bool intervalGiven = false;
     bool optionsEnded = false;
     for (size_t i = 1; i < args.size(); i++) {
         const std::string& arg = args[i];
@@ -282,12 +445,12 @@ bool CommandLine::Parse(
             value = arg.substr(equals + 1);
             inlineValue = true;
         }
-        const OptionRule* rule = find_option(name);
-        if (rule == nullptr)
+        const OptionSpec* option = find_option(name);
+        if (option == nullptr)
             return fail(error, "unknown option '" + name + "'");
-        if (rule->forInfo != (o.command == HostCommand::info))
+        if ((option->commands & spec->mask) == 0)
             return fail(error, "option '" + name + "' does not apply to '" + command + "'");
-        if (rule->takesValue) {
+        if (option->argument != nullptr) {
             if (!inlineValue) {
                 if (i + 1 >= args.size())
                     return fail(error, "option '" + name + "' needs a value");
@@ -296,53 +459,82 @@ bool CommandLine::Parse(
         } else if (inlineValue) {
             return fail(error, "option '" + name + "' takes no value");
         }
-        if (!apply(name, value, &o, &intervalGiven, error))
+        if (!option->apply(value, state, error))
             return false;
+        given.emplace_back(option->name, name);
     }
-    if (intervalGiven && o.recordDir.empty())
+    if (state.intervalGiven && o.recordDir.empty())
         return fail(error, "--record-interval needs --record");
+
+    auto spelling = [&given](const char* option) -> const std::string* {
+        for (const auto& [name, as] : given) {
+            if (std::strcmp(name, option) == 0)
+                return &as;
+        }
+        return nullptr;
+    };
+    for (const Conflict& conflict : kConflicts) {
+        const std::string* first = spelling(conflict.first);
+        const std::string* second = spelling(conflict.second);
+        if (first && second)
+            return fail(error, *first + " and " + *second + " cannot be used together");
+    }
 
     *options = o;
     return true;
 }
 
-const char* CommandLine::Usage()
+std::string CommandLine::Usage()
 {
-    return "usage:\n"
-           "  saverhost save   [options] [ADDON]      run the saver in a window\n"
-           "  saverhost config [options] [ADDON]      open the module's settings panel\n"
-           "  saverhost info   [--icons DIR] [ADDON]  print the add-on's metadata\n"
-           "  saverhost list                          list the add-ons in the search folders\n"
-           "  saverhost --help | --version\n"
-           "\n"
-           "options of save and config:\n"
-           "  --size WxH             the window's content in pixels (800x600 on screen,\n"
-           "                         640x480 headless)\n"
-           "  --headless             no display\n"
-           "  --duration SECONDS     run that long, then stop and exit\n"
-           "  --snapshot FILE.png    write the window's pixels just before stopping\n"
-           "  --record DIR           write numbered PNG frames while running\n"
-           "  --record-interval MS   time between recorded frames (default 100)\n"
-           "  --settings FILE        where the settings live (default\n"
-           "                         $XDG_CONFIG_HOME/saverhost/ADDON.settings)\n"
-           "  --stats                print run statistics as one JSON line at exit\n"
-           "  --objects              print the live threads and semaphores at exit\n"
-           "  --fullscreen           cover the primary display\n"
-           "  --span                 cover all displays with one window\n"
-           "  --window-id ID         draw into an existing X11 window (decimal or 0x hex;\n"
-           "                         also taken from XSCREENSAVER_WINDOW)\n"
-           "  --fps                  show the frame rate in a corner of the window\n"
-           "  --no-exit-on-input     keys and mouse do not end a save run\n"
-           "\n"
-           "ADDON defaults to OrrenKorve.so beside saverhost, then the install folder; a bare\n"
-           "name is looked up in those folders, with or without \".so\".\n"
-           "exit status: 0 after a clean run, 1 when the add-on cannot be loaded or a file\n"
-           "cannot be written, 2 for bad options, 3 when the add-on's stop or clean-up, or the\n"
-           "closing of its window, did not return within 5 s (a stop or clean-up that hangs\n"
-           "leaves the settings file as it was).\n"
-           "\n"
-           "environment:\n"
-           "  XSCREENSAVER_WINDOW        the window to draw into, as --window-id\n"
-           "  SAVERHOST_STOP_TIMEOUT_MS  milliseconds a stop, clean-up or window close may take\n"
-           "                             before exit status 3 (default 5000)\n";
+    constexpr size_t kHelpColumn = 25;
+    std::string usage = "usage:\n";
+    for (const CommandSpec& command : kCommands)
+        usage += std::string("  saverhost ") + command.synopsis + "\n";
+    usage += "  saverhost --help | --version\n";
+
+    const struct {
+        uint32 mask;
+        const char* heading;
+    } sections[] = { { kRun, "options of save and config:" }, { kInfo, "options of info:" } };
+    for (const auto& section : sections) {
+        usage += std::string("\n") + section.heading + "\n";
+        for (const OptionSpec& option : kOptions) {
+            if (option.commands != section.mask)
+                continue;
+            std::string left = std::string("  ") + option.name;
+            if (option.argument)
+                left += std::string(" ") + option.argument;
+            left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+            std::string help = option.help;
+            for (std::string::size_type at = 0; (at = help.find('\n', at)) != std::string::npos;
+                 at += kHelpColumn + 1)
+                help.insert(at + 1, kHelpColumn, ' ');
+            usage += left + help + "\n";
+        }
+    }
+    usage += "\n";
+    usage += "--window-id, --root, --window, --fps, --delay, --install and --visual may also be\n"
+             "written with one dash, as xscreensaver's programs take them.\n"
+             "ADDON defaults to OrrenKorve.so beside saverhost, then the install folder; a bare\n"
+             "name is looked up in those folders, with or without \".so\".\n"
+             "exit status: 0 after a clean run, 1 when the add-on cannot be loaded, the display\n"
+             "cannot be opened or a file cannot be written, 2 for bad options, 3 when the\n"
+             "add-on's stop or clean-up, or the closing of its window, did not return within\n"
+             "5 s (a stop or clean-up that hangs leaves the settings file as it was).\n"
+             "\n"
+             "environment:\n"
+             "  DISPLAY                    the X display; without it (and WAYLAND_DISPLAY)\n"
+             "                             save and config run headless\n"
+             "  XSCREENSAVER_WINDOW        the window to draw into, as --window-id\n"
+             "  XDG_CONFIG_HOME            where the settings folder is (default ~/.config)\n"
+             "  SAVERHOST_STOP_TIMEOUT_MS  milliseconds a stop, clean-up or window close may take\n"
+             "                             before exit status 3 (default 5000)\n"
+             "\n"
+             "See saverhost(1).\n";
+    return usage;
+}
+
+const char* CommandLine::UsageHint()
+{
+    return "Try 'saverhost --help' for more information.";
 }

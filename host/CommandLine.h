@@ -38,6 +38,19 @@ struct HostOptions {
     std::optional<uint64> windowId;
     bool showFps = false;
     bool exitOnInput = true;
+    // -root: the window XSCREENSAVER_WINDOW names, else the root window.
+    bool root = false;
+    // -window: a window of our own, whatever XSCREENSAVER_WINDOW says.
+    bool ownWindow = false;
+    // Full screen on monitor N; a saver on every monitor; the display's scale, overridden.
+    std::optional<int32> monitor;
+    bool allMonitors = false;
+    std::optional<double> scale;
+    // The pause between pictures.
+    std::optional<double> paceSeconds;
+    // Options taken for the sake of screen-saver daemons that change nothing here, as given
+    // ("-delay", "-install", ...); said once on stderr.
+    std::vector<std::string> ignored;
 
     // info
     std::string iconsDir;
@@ -48,12 +61,18 @@ public:
     static constexpr int32 kMaxSide = 16384;
     static constexpr double kMaxDuration = 1e9;
     static constexpr int32 kMaxRecordInterval = 3600 * 1000;
+    static constexpr double kMaxPace = 30;
+    static constexpr int32 kMaxMonitor = 255;
+    static constexpr double kMaxScale = 10;
 
     // `args` without the program name. On failure `error` receives a one-line reason.
     static bool Parse(
         const std::vector<std::string>& args, HostOptions* options, std::string* error);
 
-    static const char* Usage();
+    // The whole usage, for --help.
+    static std::string Usage();
+    // The one line under a usage error.
+    static const char* UsageHint();
 
     // The value parsers, shared with the environment (XSCREENSAVER_WINDOW).
     static bool ParseSize(const std::string& text, int32* width, int32* height);

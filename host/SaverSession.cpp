@@ -140,10 +140,12 @@ int SaverSession::Run()
     request.fullscreen = fOptions.fullscreen;
     request.span = fOptions.span;
     request.windowId = fOptions.windowId;
+    request.rootWindow = fOptions.root && !fOptions.windowId;
     request.exitOnInput = saving && fOptions.exitOnInput;
     request.showFps = fOptions.showFps;
     request.title = stem(file_name(fAddonPath)) + (saving ? "" : " settings") + " - saverhost";
-    request.resizable = !fOptions.windowId && !fOptions.fullscreen && !fOptions.span;
+    request.resizable
+        = !fOptions.windowId && !request.rootWindow && !fOptions.fullscreen && !fOptions.span;
 
     std::unique_ptr<Display> display = OpenDisplay(request);
     if (!display)
@@ -260,27 +262,25 @@ std::unique_ptr<Display> SaverSession::OpenDisplay(const DisplayRequest& request
 {
     std::string why;
     std::string error;
-    std::unique_ptr<Display> display = create_display(fOptions.headless, &why);
+    // A window to draw into that is not ours needs a screen; without one, running headless would
+    // leave that window black with nobody told.
+    std::unique_ptr<Display> display
+        = create_display(fOptions.headless, request.windowId || request.rootWindow, &why, &error);
+    if (!display) {
+        say(error);
+        return nullptr;
+    }
     if (!why.empty())
         say(why + "; running headless");
     if (display->Open(request, &error) == B_OK)
         return display;
 
-    std::string name = display->Name();
+    // On a display that is there, a window that cannot be made or used is an error: a screen
+    // saver that ran headless instead would leave the screen as it was, and its daemon none the
+    // wiser.
+    say(std::string(display->Name()) + " display: " + error);
     display->Close();
-    // A foreign window that cannot be used is the caller's mistake; an own window that cannot be
-    // made is no reason not to run.
-    if (name == "headless" || request.windowId) {
-        say(name + " display: " + error);
-        return nullptr;
-    }
-    say(name + " display: " + error + "; running headless");
-    display = create_headless_display();
-    if (display->Open(request, &error) != B_OK) {
-        say("headless display: " + error);
-        return nullptr;
-    }
-    return display;
+    return nullptr;
 }
 
 double SaverSession::RunLoop(Display& display, FrameRecorder* recorder, int* status)

@@ -29,7 +29,8 @@ public:
     bool AddonLeftRunning() const { return fAddonLeftRunning; }
 
 private:
-    // The backend asked for, or headless when it cannot be had; null (said why) when none opens.
+    // The backend asked for, or headless when there is no display at all; null (said why) when
+    // the display or the window cannot be opened.
     std::unique_ptr<Display> OpenDisplay(const DisplayRequest& request);
     // Poll/Present until the duration, a signal, the window closing or input ends it; the seconds
     // it ran. A recording failure sets *status to 1.

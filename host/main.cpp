@@ -20,7 +20,7 @@ namespace {
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "saverhost: %s\n%s", message.c_str(), CommandLine::Usage());
+    std::fprintf(stderr, "saverhost: %s\n%s\n", message.c_str(), CommandLine::UsageHint());
     return 2;
 }
 
@@ -49,7 +49,7 @@ int run(int argc, char** argv)
 
     switch (options.command) {
     case HostCommand::help:
-        std::fputs(CommandLine::Usage(), stdout);
+        std::fputs(CommandLine::Usage().c_str(), stdout);
         return 0;
     case HostCommand::version:
         std::printf("saverhost %s\n", SAVERHOST_VERSION);
@@ -79,8 +79,14 @@ int run(int argc, char** argv)
         return run_info(info);
     }
 
-    // A screen-saver framework names the window to draw into in the environment.
-    if (options.command == HostCommand::save && !options.windowId && !options.headless) {
+    for (const std::string& note : options.ignored)
+        std::fprintf(stderr, "saverhost: %s\n", note.c_str());
+
+    // A screen-saver framework names the window to draw into in the environment; a place asked
+    // for on the command line wins.
+    bool placed = options.windowId || options.headless || options.ownWindow || options.fullscreen
+        || options.span || options.monitor || options.allMonitors;
+    if (!placed && (options.command == HostCommand::save || options.root)) {
         if (const char* id = std::getenv("XSCREENSAVER_WINDOW"); id != nullptr && id[0] != '\0') {
             uint64 value;
             if (CommandLine::ParseWindowId(id, &value))

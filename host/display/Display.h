@@ -44,6 +44,8 @@ struct DisplayRequest {
     bool span = false;
     // Draw into this existing X11 window (from --window-id or XSCREENSAVER_WINDOW).
     std::optional<uint64> windowId;
+    // Without windowId: draw into the screen's root window (-root with no XSCREENSAVER_WINDOW).
+    bool rootWindow = false;
     // In save mode, a key, mouse button or mouse move ends the run. Never in config mode.
     bool exitOnInput = true;
     // Show the frame rate and pixels drawn a second in a corner.

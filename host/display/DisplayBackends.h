@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 
-// With `headless`, the headless backend. Otherwise the on-screen backend when this program was
-// built with one and a display is reachable; when not, the headless backend, and `why` receives a
-// short reason ("no display: ..."), which the caller prints as one line on stderr. `why` is left
+// With `headless`, the headless backend. Otherwise, when neither DISPLAY nor WAYLAND_DISPLAY is
+// set, the headless backend, with `why` set to a short reason ("no display (...)"), which the
+// caller prints as one line on stderr; but null with `error` set when the run needs a screen
+// (`needScreen`: a window given by id, the root window). A display that is set but cannot be
+// opened is never taken for none: null, with `error` "cannot open display :68". `why` is left
 // empty when the caller got what it asked for.
-std::unique_ptr<Display> create_display(bool headless, std::string* why);
+std::unique_ptr<Display> create_display(
+    bool headless, bool needScreen, std::string* why, std::string* error);
 
 // The headless backend, also for falling back when an on-screen backend fails to open.
 std::unique_ptr<Display> create_headless_display();

@@ -57,11 +57,40 @@ TEST(CommandLine, AcceptsWhatUsersWrite)
         { { "save", "--window-id", "12345" },
             [](const HostOptions& o) { return o.windowId == uint64(12345); } },
         { { "save", "--headless", "--stats", "--objects", "--fps", "--no-exit-on-input",
-              "--fullscreen", "--span", "--snapshot", "s.png", "--settings", "x.settings", "a.so" },
+              "--snapshot", "s.png", "--settings", "x.settings", "a.so" },
             [](const HostOptions& o) {
                 return o.headless && o.stats && o.objects && o.showFps && !o.exitOnInput
-                    && o.fullscreen && o.span && o.snapshotPath == "s.png"
-                    && o.settingsPath == "x.settings" && o.addon == "a.so";
+                    && o.snapshotPath == "s.png" && o.settingsPath == "x.settings"
+                    && o.addon == "a.so";
+            } },
+        { { "save", "--fullscreen" }, [](const HostOptions& o) { return o.fullscreen; } },
+        { { "save", "--span" }, [](const HostOptions& o) { return o.span; } },
+        // What xscreensaver and xsecurelock hand their programs, with one dash or two.
+        { { "save", "-root" },
+            [](const HostOptions& o) { return o.root && !o.windowId && o.ignored.empty(); } },
+        { { "save", "--root" }, [](const HostOptions& o) { return o.root; } },
+        { { "save", "-window" }, [](const HostOptions& o) { return o.ownWindow; } },
+        { { "save", "-window-id", "0x2a" },
+            [](const HostOptions& o) { return o.windowId == uint64(42); } },
+        { { "save", "-fps" }, [](const HostOptions& o) { return o.showFps; } },
+        // The settings dialog's preview: the window id comes after --root, and wins.
+        { { "save", "--root", "--window-id", "0x2a" },
+            [](const HostOptions& o) { return o.root && o.windowId == uint64(42); } },
+        { { "save", "-root", "-delay", "20000", "-install", "-visual", "TrueColor" },
+            [](const HostOptions& o) { return o.root && o.ignored.size() == 3; } },
+        { { "save", "--delay=0", "--visual=default" },
+            [](const HostOptions& o) { return o.ignored.size() == 2; } },
+        // Parsed here; their effect is the display's and the add-on's.
+        { { "save", "--monitor", "1", "--fullscreen" },
+            [](const HostOptions& o) { return o.monitor == 1 && o.fullscreen; } },
+        { { "save", "--all-monitors" }, [](const HostOptions& o) { return o.allMonitors; } },
+        { { "config", "--scale", "1.5" }, [](const HostOptions& o) { return o.scale == 1.5; } },
+        { { "save", "--pace", "0" }, [](const HostOptions& o) { return o.paceSeconds == 0.0; } },
+        { { "save", "--pace=30" }, [](const HostOptions& o) { return o.paceSeconds == 30.0; } },
+        { { "save" },
+            [](const HostOptions& o) {
+                return !o.root && !o.ownWindow && !o.monitor && !o.allMonitors && !o.scale
+                    && !o.paceSeconds;
             } },
         // The add-on may come before the options; "--" lets it start with a dash.
         { { "save", "./a.so", "--headless" },
@@ -124,6 +153,33 @@ TEST(CommandLine, RejectsBadOptionsWithAReason)
         { { "save", "--icons", "d" }, "does not apply" },
         { { "info", "--headless" }, "does not apply" },
         { { "save", "--snapshot=" }, "--snapshot" },
+        { { "--version", "extra" }, "--version takes nothing" },
+        // Single dashes are for xscreensaver's options only.
+        { { "save", "-headless" }, "unknown option '-headless'" },
+        { { "save", "-delay", "soon" }, "--delay" },
+        { { "save", "-visual=" }, "--visual" },
+        { { "save", "--monitor", "-1" }, "--monitor" },
+        { { "save", "--monitor", "256" }, "--monitor" },
+        { { "save", "--scale", "0" }, "--scale" },
+        { { "save", "--scale", "11" }, "--scale" },
+        { { "save", "--pace", "30.5" }, "--pace" },
+        { { "save", "--pace", "-1" }, "--pace" },
+        { { "info", "--pace", "4" }, "does not apply" },
+        // Two places for the picture, or two ways of covering the screens.
+        { { "save", "--headless", "--window-id", "0x2a" }, "--headless and --window-id" },
+        { { "save", "-root", "--headless" }, "--headless and -root" },
+        { { "save", "--headless", "-window" }, "--headless and -window" },
+        { { "save", "--headless", "--fullscreen" }, "cannot be used together" },
+        { { "save", "--headless", "--monitor", "0" }, "cannot be used together" },
+        { { "save", "--span", "--fullscreen" }, "--span and --fullscreen" },
+        { { "save", "--monitor", "1", "--span" }, "--span and --monitor" },
+        { { "save", "--span", "--all-monitors" }, "cannot be used together" },
+        { { "save", "--monitor", "1", "--all-monitors" }, "cannot be used together" },
+        { { "save", "-window", "-window-id", "7" }, "-window and -window-id" },
+        { { "save", "-window", "-root" }, "cannot be used together" },
+        { { "save", "--window-id", "7", "--fullscreen" }, "cannot be used together" },
+        { { "save", "-root", "--span" }, "cannot be used together" },
+        { { "save", "--all-monitors", "--root" }, "cannot be used together" },
     };
     for (const RejectCase& c : cases) {
         std::string joined;
@@ -141,9 +197,11 @@ TEST(CommandLine, RejectsBadOptionsWithAReason)
 TEST(CommandLine, UsageNamesEveryCommandAndOption)
 {
     std::string usage = CommandLine::Usage();
-    for (const char* word : { "save", "config", "info", "--help", "--version", "--size",
-             "--headless", "--duration", "--snapshot", "--record", "--record-interval",
-             "--settings", "--stats", "--objects", "--fullscreen", "--window-id", "--span", "--fps",
-             "--no-exit-on-input", "--icons", "XSCREENSAVER_WINDOW", "SAVERHOST_STOP_TIMEOUT_MS" })
+    for (const char* word :
+        { "save", "config", "info", "--help", "--version", "--size", "--headless", "--duration",
+            "--snapshot", "--record", "--record-interval", "--settings", "--stats", "--objects",
+            "--fullscreen", "--window-id", "--span", "--fps", "--no-exit-on-input", "--icons",
+            "--root", "--window", "--delay", "--install", "--visual", "--monitor", "--all-monitors",
+            "--scale", "--pace", "DISPLAY", "XSCREENSAVER_WINDOW", "SAVERHOST_STOP_TIMEOUT_MS" })
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }

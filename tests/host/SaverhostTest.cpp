@@ -294,7 +294,7 @@ TEST_F(Saverhost, AddonsThatCannotBeLoadedAreOneLineAndStatusOne)
     }
 }
 
-TEST_F(Saverhost, BadOptionsGiveTheUsageAndStatusTwo)
+TEST_F(Saverhost, BadOptionsGiveOneLineAHintAndStatusTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -307,12 +307,17 @@ TEST_F(Saverhost, BadOptionsGiveTheUsageAndStatusTwo)
         { "save", "--bogus", HOST_PROBE },
         { "config", "--icons", "d", HOST_PROBE },
         { "save", HOST_PROBE, HOST_PROBE },
+        { "save", "-root", "--headless", HOST_PROBE },
+        { "--version", "extra" },
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? "(none)" : args.back());
         ChildResult r = Run(args);
         EXPECT_EQ(r.exitStatus, 2) << r.err;
-        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+        // The reason, and where to read more; not the whole usage, which would bury the reason.
+        EXPECT_EQ(count_lines(r.err), 2) << r.err;
+        EXPECT_EQ(r.err.rfind("saverhost: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("\nTry 'saverhost --help'"), std::string::npos) << r.err;
     }
 
     ChildResult help = Run({ "--help" });
@@ -369,4 +374,17 @@ TEST_F(Saverhost, RunsOrrenKorve)
         EXPECT_EQ(settings.FindString("class", &className), B_OK);
         EXPECT_STREQ(className, "OrrenKorve");
     }
+}
+
+// What xscreensaver's programs are given and saverhost has no use for is taken, and said so.
+TEST_F(Saverhost, XscreensaverOptionsWithoutEffectAreTakenAndSaidSo)
+{
+    ChildResult r
+        = Run(ProbeRun("save", { "-delay", "20000", "-install", "-visual", "TrueColor" }));
+    EXPECT_TRUE(ran_cleanly(r));
+    for (const char* option : { "-delay", "-install", "-visual" })
+        EXPECT_NE(
+            r.err.find(std::string("saverhost: ") + option + " has no effect"), std::string::npos)
+            << r.err;
+    EXPECT_TRUE(file_exists(Settings()));
 }

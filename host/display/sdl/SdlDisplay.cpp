@@ -54,8 +54,9 @@ status_t SdlDisplay::Open(const DisplayRequest& request, std::string* error)
         return B_BAD_VALUE;
     }
 
-    status_t status = request.windowId ? CreateForeignWindow(*request.windowId, error)
-                                       : CreateOwnWindow(request, error);
+    status_t status = request.windowId || request.rootWindow
+        ? CreateForeignWindow(request.windowId, error)
+        : CreateOwnWindow(request, error);
     if (status == B_OK)
         status = CreateRenderer(fForeign, error);
     if (status == B_OK && !fForeign) {
@@ -142,10 +143,11 @@ status_t SdlDisplay::CreateOwnWindow(const DisplayRequest& request, std::string*
     return B_OK;
 }
 
-status_t SdlDisplay::CreateForeignWindow(uint64 id, std::string* error)
+status_t SdlDisplay::CreateForeignWindow(std::optional<uint64> given, std::string* error)
 {
-    char name[32];
-    std::snprintf(name, sizeof(name), "0x%llx", static_cast<unsigned long long>(id));
+    char name[32] = "root";
+    if (given)
+        std::snprintf(name, sizeof(name), "0x%llx", static_cast<unsigned long long>(*given));
     if (std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") != "x11") {
         if (error)
             *error = std::string("window ") + name + ": drawing into a window by id needs X11";
@@ -160,6 +162,7 @@ status_t SdlDisplay::CreateForeignWindow(uint64 id, std::string* error)
             *error = std::string("window ") + name + ": " + reason;
         return B_ERROR;
     }
+    uint64 id = given ? *given : fProbe->DefaultRoot();
     int32 width, height;
     if (!fProbe->GetSize(id, &width, &height)) {
         if (error)

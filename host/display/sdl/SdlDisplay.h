@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct SDL_Window;
@@ -45,7 +46,8 @@ public:
 
 private:
     status_t CreateOwnWindow(const DisplayRequest& request, std::string* error);
-    status_t CreateForeignWindow(uint64 id, std::string* error);
+    // Without an id, the root window.
+    status_t CreateForeignWindow(std::optional<uint64> id, std::string* error);
     status_t CreateRenderer(bool software, std::string* error);
     void HandleEvent(const SDL_Event& event, DisplayEvents* events);
     bool CurrentSize(int32* width, int32* height);

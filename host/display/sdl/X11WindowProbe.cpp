@@ -24,6 +24,7 @@ struct X11WindowProbe::Library {
     XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
     Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
     int (*sync)(Display*, Bool) = nullptr;
+    Window (*defaultRootWindow)(Display*) = nullptr;
     XErrorHandler previousHandler = nullptr;
 
     bool Load()
@@ -38,7 +39,10 @@ struct X11WindowProbe::Library {
         getWindowAttributes = reinterpret_cast<decltype(getWindowAttributes)>(
             dlsym(handle, "XGetWindowAttributes"));
         sync = reinterpret_cast<decltype(sync)>(dlsym(handle, "XSync"));
-        return openDisplay && closeDisplay && setErrorHandler && getWindowAttributes && sync;
+        defaultRootWindow
+            = reinterpret_cast<decltype(defaultRootWindow)>(dlsym(handle, "XDefaultRootWindow"));
+        return openDisplay && closeDisplay && setErrorHandler && getWindowAttributes && sync
+            && defaultRootWindow;
     }
 
     ~Library()
@@ -92,6 +96,13 @@ bool X11WindowProbe::GetSize(uint64 window, int32* width, int32* height)
     *width = attributes.width;
     *height = attributes.height;
     return true;
+}
+
+uint64 X11WindowProbe::DefaultRoot()
+{
+    if (!fDisplay)
+        return 0;
+    return fLibrary->defaultRootWindow(static_cast<Display*>(fDisplay));
 }
 
 void X11WindowProbe::Close()

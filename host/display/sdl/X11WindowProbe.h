@@ -23,6 +23,8 @@ public:
     status_t Open(std::string* error);
     // Whether `window` exists now, with its size. False after a failed Open.
     bool GetSize(uint64 window, int32* width, int32* height);
+    // The default screen's root window; 0 after a failed Open.
+    uint64 DefaultRoot();
     void Close();
 
 private:

@@ -1,0 +1,293 @@
+// saverhost under the X11 screen-saver daemons, each test on an Xvfb server of its own, with the
+// README's recipes exactly: xscreensaver-style -root (the window XSCREENSAVER_WINDOW names, else
+// the root window), xsecurelock running `orrenkorve`, and a real xscreensaver running the
+// README's programs line as an unprivileged user. Each run must put a picture on the screen and,
+// ended by its daemon, write the settings.
+#include "ChildProcess.h"
+#include "TempFolder.h"
+#include "XClient.h"
+#include "XvfbServer.h"
+#include "interface/PngReader.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kSettleTimeout = std::chrono::seconds(10);
+
+// The README's line for the programs: list of ~/.xscreensaver.
+constexpr const char* kXscreensaverLine = "\"OrrenKorve\"  orrenkorve --root  \\n\\\n";
+// xscreensaver will not run display modes as root.
+constexpr const char* kXscreensaverUser = "saverhost-test";
+
+std::string hex(uint64 id)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(id));
+    return text;
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+class DaemonTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!XvfbServer::Available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        if (!program_in_path("import"))
+            GTEST_SKIP() << "import (ImageMagick) is not installed";
+        if (std::string(ORREN_KORVE).empty())
+            GTEST_SKIP() << "OrrenKorve.so is not built";
+        fServer = std::make_unique<XvfbServer>(
+            std::vector<std::string> { "-screen", "0", "640x480x24" });
+        ASSERT_FALSE(fServer->Name().empty()) << fServer->Error();
+        fClient = std::make_unique<XClient>(fServer->Name());
+        ASSERT_TRUE(fClient->IsOpen());
+    }
+
+    // The environment of every program the test starts: this test's display only, and settings
+    // in the test's folder.
+    void Prepare(ChildProcess& child, const std::string& home)
+    {
+        child.SetEnv("DISPLAY", fServer->Name());
+        child.SetEnv("WAYLAND_DISPLAY", std::nullopt);
+        child.SetEnv("XSCREENSAVER_WINDOW", std::nullopt);
+        child.SetEnv("HOME", home);
+        child.SetEnv("XDG_CONFIG_HOME", home + "/config");
+        // The system libraries behind SDL keep memory until exit by design (see SdlDisplayTest).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        child.SetEnv("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+        const char* tsan = std::getenv("TSAN_OPTIONS");
+        child.SetEnv(
+            "TSAN_OPTIONS", std::string(tsan ? tsan : "") + ":suppressions=" + TSAN_SUPPRESSIONS);
+    }
+
+    // `saverhost` on the PATH, as the recipes expect: `folder` first.
+    static std::string PathWith(const std::string& folder)
+    {
+        const char* path = std::getenv("PATH");
+        return folder + ":" + (path ? path : "/usr/bin:/bin");
+    }
+
+    std::string Settings(const std::string& home) const
+    {
+        return home + "/config/saverhost/OrrenKorve.so.settings";
+    }
+
+    ChildResult Tool(const std::string& program, const std::vector<std::string>& args)
+    {
+        return run_child(fDir.Path(), program, args, { { "DISPLAY", fServer->Name() } }, 10);
+    }
+
+    // The share of pixels that are not black in a grab of `window` ("root" for the screen).
+    double Lit(const std::string& window)
+    {
+        std::string path = fDir.File("grab.png");
+        std::filesystem::remove(path);
+        if (Tool("import", { "-window", window, "png:" + path }).exitStatus != 0)
+            return -1;
+        std::vector<rgb_color> pixels;
+        int32 width = 0, height = 0;
+        if (read_png(path.c_str(), &pixels, &width, &height) != B_OK || pixels.empty())
+            return -1;
+        size_t lit = 0;
+        for (const rgb_color& p : pixels)
+            lit += p.red > 16 || p.green > 16 || p.blue > 16;
+        return double(lit) / double(pixels.size());
+    }
+
+    // Grabs until a picture shows (a tenth of the pixels lit): the add-on's Julia sets are
+    // mostly red and yellow, the daemons' windows and an idle Xvfb black.
+    bool WaitForPicture(const std::string& window)
+    {
+        Clock::time_point deadline = Clock::now() + kSettleTimeout;
+        while (Clock::now() < deadline) {
+            if (Lit(window) > 0.1)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    static bool WaitForFile(const std::string& path)
+    {
+        Clock::time_point deadline = Clock::now() + kSettleTimeout;
+        while (Clock::now() < deadline) {
+            if (std::filesystem::exists(path))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    TempFolder fDir;
+    std::unique_ptr<XvfbServer> fServer;
+    std::unique_ptr<XClient> fClient;
+};
+
+} // namespace
+
+TEST_F(DaemonTest, RootDrawsIntoTheWindowXscreensaverWindowNamesElseTheRootWindow)
+{
+    const struct {
+        const char* name;
+        const char* program;
+        std::vector<std::string> options;
+        bool giveWindow;
+        // The window's id follows the options, as xscreensaver-settings' preview adds it.
+        bool idToo;
+    } cases[] = {
+        { "-root, no XSCREENSAVER_WINDOW", SAVERHOST, { "save", "-root" }, false, false },
+        { "--root with XSCREENSAVER_WINDOW", SAVERHOST, { "save", "--root" }, true, false },
+        { "the settings dialog's preview", ORRENKORVE_PROGRAM, { "--root" }, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string home = fDir.File(std::to_string(&c - cases));
+        uint64 window = c.giveWindow ? fClient->CreateWindow(320, 200) : 0;
+        std::string snapshot = home + "/snapshot.png";
+        ChildProcess saver(fDir.Path());
+        Prepare(saver, home);
+        if (c.giveWindow)
+            saver.SetEnv("XSCREENSAVER_WINDOW", std::to_string(window));
+        std::vector<std::string> args = c.options;
+        if (c.idToo)
+            args.insert(args.end(), { "--window-id", hex(window) });
+        args.insert(args.end(), { "--snapshot", snapshot });
+        ASSERT_TRUE(saver.Start(c.program, args));
+
+        EXPECT_TRUE(WaitForPicture(c.giveWindow ? hex(window) : "root")) << saver.Wait(0).err;
+        // Input is the daemon's business.
+        Tool("xdotool", { "mousemove", "100", "100", "click", "1" });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(saver.Running());
+
+        saver.Signal(SIGTERM);
+        ChildResult result = saver.Wait(10);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(std::filesystem::exists(Settings(home)));
+        // The framebuffer had the size of the window drawn into.
+        std::vector<rgb_color> pixels;
+        int32 width = 0, height = 0;
+        ASSERT_EQ(read_png(snapshot.c_str(), &pixels, &width, &height), B_OK);
+        EXPECT_EQ(width, c.giveWindow ? 320 : 640);
+        EXPECT_EQ(height, c.giveWindow ? 200 : 480);
+        if (c.giveWindow)
+            fClient->DestroyWindow(window);
+    }
+}
+
+// xsecurelock runs XSECURELOCK_SAVER on each monitor, in a window of its own named by
+// XSCREENSAVER_WINDOW, with -root; ending the lock sends it SIGTERM.
+TEST_F(DaemonTest, XsecurelockRunsOrrenKorve)
+{
+    if (!program_in_path("xsecurelock"))
+        GTEST_SKIP() << "xsecurelock is not installed";
+    std::string home = fDir.File("home");
+    std::filesystem::create_directories(home);
+    ChildProcess lock(fDir.Path());
+    Prepare(lock, home);
+    lock.SetEnv("XSECURELOCK_SAVER", ORRENKORVE_PROGRAM);
+    ASSERT_TRUE(lock.Start("xsecurelock", {}));
+
+    EXPECT_TRUE(WaitForPicture("root")) << "nothing drawn under the lock";
+    ASSERT_TRUE(lock.Running()) << lock.Wait(0).err;
+    lock.Signal(SIGTERM);
+    ChildResult result = lock.Wait(10);
+    EXPECT_FALSE(result.timedOut);
+    // The saver is ended after the lock: its settings follow shortly.
+    EXPECT_TRUE(WaitForFile(Settings(home))) << result.err;
+    EXPECT_EQ(result.err.find("saverhost:"), std::string::npos) << result.err;
+}
+
+// xscreensaver refuses to run display modes as root, so it runs as a user of its own, with the
+// programs copied where that user can read them.
+TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
+{
+    if (!program_in_path("xscreensaver") || !program_in_path("xscreensaver-command"))
+        GTEST_SKIP() << "xscreensaver is not installed";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "xscreensaver needs a user other than root, and only root can make one";
+    if (getpwnam(kXscreensaverUser) == nullptr) {
+        // Another run may make the same user at the same time; either one will do.
+        run_child(fDir.Path(), "useradd",
+            { "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent",
+                "--shell", "/usr/sbin/nologin", kXscreensaverUser });
+    }
+    const passwd* user = getpwnam(kXscreensaverUser);
+    if (user == nullptr)
+        GTEST_SKIP() << "cannot make the user " << kXscreensaverUser << " (useradd failed)";
+    const uid_t uid = user->pw_uid;
+    const gid_t gid = user->pw_gid;
+
+    // Readable by that user: the test's folder, and a home in it with saverhost beside its
+    // platform library and the add-on it runs by default.
+    chmod(fDir.Path().c_str(), 0755);
+    std::string home = fDir.File("home");
+    std::string bin = home + "/bin";
+    std::filesystem::create_directories(bin);
+    for (const char* file : { ORRENKORVE_PROGRAM, SAVERHOST, PLATFORM_LIBRARY, ORREN_KORVE })
+        std::filesystem::copy(file, bin, std::filesystem::copy_options::overwrite_existing);
+    write_text(home + "/.xscreensaver",
+        std::string("mode:\t\tone\n"
+                    "selected:\t0\n"
+                    "lock:\t\tFalse\n"
+                    "fade:\t\tFalse\n"
+                    "unfade:\t\tFalse\n"
+                    "splash:\t\tFalse\n"
+                    "timeout:\t1:00:00\n"
+                    "programs:\t\t\t\t\t\t\t\t      \\\n  ")
+            + kXscreensaverLine + "\n");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+    ASSERT_EQ(chown(home.c_str(), uid, gid), 0);
+
+    auto as_user = [&](ChildProcess& child) {
+        Prepare(child, home);
+        child.SetEnv("PATH", PathWith(bin));
+        child.RunAs(uid, gid);
+    };
+    auto command = [&](const std::string& what) {
+        ChildProcess child(fDir.Path());
+        as_user(child);
+        child.Start("xscreensaver-command", { what });
+        return child.Wait(10);
+    };
+
+    ChildProcess daemon(fDir.Path());
+    as_user(daemon);
+    ASSERT_TRUE(daemon.Start("xscreensaver", { "--no-splash", "--verbose" }));
+    // The command fails until the daemon is up.
+    bool activated = false;
+    for (Clock::time_point deadline = Clock::now() + kSettleTimeout;
+         !activated && Clock::now() < deadline && daemon.Running();) {
+        activated = command("-activate").exitStatus == 0;
+        if (!activated)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(activated) << daemon.Wait(0).err;
+
+    EXPECT_TRUE(WaitForPicture("root")) << "nothing drawn by the saver";
+    EXPECT_EQ(command("-deactivate").exitStatus, 0);
+    EXPECT_TRUE(WaitForFile(Settings(home))) << "the saver was not ended cleanly";
+    EXPECT_EQ(command("-exit").exitStatus, 0);
+    ChildResult result = daemon.Wait(10);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.err.find("forked \"orrenkorve --root\""), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("saverhost:"), std::string::npos) << result.err;
+}

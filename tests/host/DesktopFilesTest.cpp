@@ -1,0 +1,152 @@
+// The files that make saverhost at home on a desktop: its manual page, which must format without
+// warnings and name everything the usage names, and OrrenKorve's description for xscreensaver's
+// settings dialog, whose command lines saverhost must take.
+#include "ChildProcess.h"
+#include "CommandLine.h"
+#include "HostTestFiles.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// "--size" as a manual page writes it.
+std::string roff(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text)
+        escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    return escaped;
+}
+
+// The options ("--size") named in `text`.
+std::set<std::string> options_in(const std::string& text)
+{
+    std::set<std::string> found;
+    for (std::string::size_type at = 0; (at = text.find("--", at)) != std::string::npos;) {
+        std::string::size_type end = at + 2;
+        while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '-'))
+            end++;
+        if (end > at + 2)
+            found.insert(text.substr(at, end - at));
+        at = end;
+    }
+    return found;
+}
+
+// The environment variables ("XDG_CONFIG_HOME") named in `text`: words of four or more capitals
+// and underscores.
+std::set<std::string> variables_in(const std::string& text)
+{
+    std::set<std::string> found;
+    std::string word;
+    for (char c : text + " ") {
+        if ((c >= 'A' && c <= 'Z') || (c == '_' && !word.empty())) {
+            word += c;
+            continue;
+        }
+        if (word.size() >= 4)
+            found.insert(word);
+        word.clear();
+    }
+    return found;
+}
+
+class DesktopFiles : public ::testing::Test {
+protected:
+    // xmllint's answer to an XPath question about the description.
+    std::string Query(const std::string& xpath)
+    {
+        ChildResult r = run_child(
+            fDir.Path(), "xmllint", { "--xpath", "string(" + xpath + ")", XSCREENSAVER_XML });
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        if (!r.out.empty() && r.out.back() == '\n')
+            r.out.pop_back();
+        return r.out;
+    }
+
+    TempFolder fDir;
+};
+
+} // namespace
+
+TEST_F(DesktopFiles, ManPageFormatsWithoutWarnings)
+{
+    if (!program_in_path("groff"))
+        GTEST_SKIP() << "groff is not installed";
+    ChildResult r = run_child(
+        fDir.Path(), "groff", { "-man", "-z", "-ww", MAN_PAGE }, { { "LC_ALL", "C.UTF-8" } });
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DesktopFiles, ManPageNamesEveryOptionVariableAndStatus)
+{
+    std::string page = read_file(MAN_PAGE);
+    ASSERT_FALSE(page.empty());
+    std::string usage = CommandLine::Usage();
+    std::set<std::string> options = options_in(usage);
+    EXPECT_GT(options.size(), 20u);
+    for (const std::string& option : options)
+        EXPECT_NE(page.find(roff(option)), std::string::npos) << option;
+    std::string::size_type section = page.find(".SH ENVIRONMENT");
+    ASSERT_NE(section, std::string::npos);
+    std::string pageEnvironment = page.substr(section, page.find(".SH", section + 1) - section);
+    std::string environment = usage.substr(usage.find("environment:"));
+    EXPECT_GE(variables_in(environment).size(), 5u);
+    for (const std::string& variable : variables_in(environment))
+        EXPECT_NE(pageEnvironment.find(variable), std::string::npos) << variable;
+    for (const char* command : { "save", "config", "info" })
+        EXPECT_NE(page.find(".B " + std::string(command) + "\n"), std::string::npos) << command;
+    for (const char* status : { ".B 0\n", ".B 1\n", ".B 2\n", ".B 3\n" })
+        EXPECT_NE(page.find(status), std::string::npos) << status;
+}
+
+TEST_F(DesktopFiles, XscreensaverDescriptionIsWellFormedAndItsCommandLinesAreTaken)
+{
+    if (!program_in_path("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    ChildResult lint = run_child(fDir.Path(), "xmllint", { "--noout", XSCREENSAVER_XML });
+    ASSERT_EQ(lint.exitStatus, 0) << lint.err;
+    EXPECT_EQ(lint.err, "");
+
+    // The dialog finds a description by the name of the program its command line runs.
+    EXPECT_EQ(Query("/screensaver/@name"), "orrenkorve");
+    EXPECT_EQ(Query("/screensaver/@_label"), "OrrenKorve");
+    EXPECT_NE(Query("/screensaver/_description").find("OrrenKorve version 1.0.1, by Vera Quist"),
+        std::string::npos);
+
+    // The command line the dialog builds: the fixed arguments, then each setting's; `orrenkorve`
+    // hands them to saverhost save, and names the add-on.
+    std::vector<std::string> fixed;
+    for (int i = 1; i < 10; i++) {
+        std::string arg = Query("/screensaver/command[" + std::to_string(i) + "]/@arg");
+        if (arg.empty())
+            break;
+        fixed.push_back(arg);
+    }
+    EXPECT_EQ(fixed, (std::vector<std::string> { "--root" }));
+    std::string pace = Query("//number[@id='pace']/@arg");
+    ASSERT_EQ(pace, "--pace %");
+    const double low = std::stod(Query("//number[@id='pace']/@low"));
+    const double high = std::stod(Query("//number[@id='pace']/@high"));
+    const double standard = std::stod(Query("//number[@id='pace']/@default"));
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, CommandLine::kMaxPace);
+    EXPECT_TRUE(low <= standard && standard <= high);
+    std::string fps = Query("//boolean[@id='showfps']/@arg-set");
+
+    for (double seconds : { low, standard, high }) {
+        std::vector<std::string> args { "save" };
+        args.insert(args.end(), fixed.begin(), fixed.end());
+        args.insert(args.end(), { "--pace", std::to_string(int(seconds)), fps, "OrrenKorve" });
+        HostOptions options;
+        std::string error;
+        ASSERT_TRUE(CommandLine::Parse(args, &options, &error)) << error;
+        EXPECT_EQ(options.paceSeconds, seconds);
+        EXPECT_TRUE(options.root && options.showFps);
+        // The dialog's preview adds a window of its own by id, after --root.
+        args.insert(args.end() - 1, { "--window-id", "0x2a" });
+        ASSERT_TRUE(CommandLine::Parse(args, &options, &error)) << error;
+    }
+}

@@ -1,0 +1,81 @@
+// Where a run draws when it is not told --headless: only a missing DISPLAY (and WAYLAND_DISPLAY)
+// means headless. A display that is set but cannot be opened, or a window to draw into with no
+// display at all, is an error that says so, not a headless run that leaves the screen as it was.
+#include "SaverhostFixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+// A display number that -displayfd never hands out in practice, with no server behind it.
+constexpr const char* kDeadDisplay = ":65123";
+
+bool socket_exists(const std::string& display)
+{
+    struct stat st;
+    return stat(("/tmp/.X11-unix/X" + display.substr(1)).c_str(), &st) == 0;
+}
+
+} // namespace
+
+TEST_F(Saverhost, ASetButUnreachableDisplayIsAnError)
+{
+    ASSERT_FALSE(socket_exists(kDeadDisplay)) << kDeadDisplay << " has a server after all";
+    const std::vector<std::vector<std::string>> cases = {
+        { "save" },
+        { "config" },
+        { "save", "--window-id", "0x2a" },
+        { "save", "-root" },
+    };
+    for (const std::vector<std::string>& extra : cases) {
+        SCOPED_TRACE(extra.back());
+        std::vector<std::string> args = extra;
+        args.insert(args.end(), { "--duration", "0.2", "--settings", Settings(), HOST_PROBE });
+        auto started = std::chrono::steady_clock::now();
+        // SDL has opened D-Bus by the time it fails, and D-Bus keeps memory until exit by design
+        // (see SdlDisplayTest); saverhost's own leaks are looked for in the headless tests.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ChildResult r = Run(args,
+            { { "DISPLAY", kDeadDisplay },
+                { "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0" } });
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(r.exitStatus, 1) << r.err;
+        EXPECT_EQ(r.err, std::string("saverhost: cannot open display ") + kDeadDisplay + "\n");
+        EXPECT_FALSE(file_exists(Settings())) << "the add-on never ran";
+    }
+}
+
+TEST_F(Saverhost, AWindowToDrawIntoWithoutADisplayIsAnError)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::map<std::string, std::optional<std::string>> env;
+    } cases[] = {
+        { "--window-id", { "--window-id", "0x2a" }, {} },
+        { "-root", { "-root" }, {} },
+        { "XSCREENSAVER_WINDOW", {}, { { "XSCREENSAVER_WINDOW", "0x2a" } } },
+        { "-root with XSCREENSAVER_WINDOW", { "-root" }, { { "XSCREENSAVER_WINDOW", "42" } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args { "save", "--duration", "0.2", "--settings", Settings() };
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(HOST_PROBE);
+        ChildResult r = Run(args, c.env);
+        EXPECT_EQ(r.exitStatus, 1) << r.err;
+        EXPECT_EQ(count_lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find("without a display"), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists(Settings()));
+    }
+
+    // With no window asked for, no display still means headless, said on stderr.
+    ChildResult r
+        = Run({ "save", "--duration", "0.2", "--settings", Settings(), "-window", HOST_PROBE },
+            { { "XSCREENSAVER_WINDOW", "0x2a" } });
+    EXPECT_TRUE(ran_cleanly(r));
+    EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
+    EXPECT_TRUE(file_exists(Settings()));
+}

@@ -50,6 +50,9 @@ constexpr OptionRule kOptions[] = {
     { "--window-id", true, false },
     { "--fps", false, false },
     { "--no-exit-on-input", false, false },
+    { "--monitor", true, false },
+    { "--all-monitors", false, false },
+    { "--scale", true, false },
     { "--icons", true, true },
 };
 
@@ -124,6 +127,24 @@ bool apply(const std::string& name, const std::string& value, HostOptions* o, bo
         o->showFps = true;
     } else if (name == "--no-exit-on-input") {
         o->exitOnInput = false;
+    } else if (name == "--monitor") {
+        int64 index;
+        // parse_positive starts at 1; monitors count from 0.
+        if (value == "0")
+            index = 0;
+        else if (!parse_positive(value, CommandLine::kMaxMonitor, &index))
+            return fail(error,
+                "--monitor wants a monitor number from 0 to "
+                    + std::to_string(CommandLine::kMaxMonitor) + ", not '" + value + "'");
+        o->monitor = int32(index);
+    } else if (name == "--all-monitors") {
+        o->allMonitors = true;
+    } else if (name == "--scale") {
+        double scale;
+        if (!CommandLine::ParseSeconds(value, &scale) || scale < CommandLine::kMinScale
+            || scale > CommandLine::kMaxScale)
+            return fail(error, "--scale wants a decimal number from 0.5 to 8, not '" + value + "'");
+        o->scale = scale;
     } else if (name == "--icons") {
         if (value.empty())
             return fail(error, "--icons wants a folder");
@@ -319,6 +340,11 @@ const char* CommandLine::Usage()
            "                         also taken from XSCREENSAVER_WINDOW)\n"
            "  --fps                  show the frame rate in a corner of the window\n"
            "  --no-exit-on-input     keys and mouse do not end a save run\n"
+           "  --monitor N            cover monitor N (0 is the first, as xrandr counts)\n"
+           "  --all-monitors         a saver on every monitor, each with its own picture\n"
+           "  --scale F              device pixels per point of the default font (0.5 to 8;\n"
+           "                         default: Xft.dpi / 96, else GDK_SCALE, else the\n"
+           "                         display's DPI / 96; 1 headless)\n"
            "\n"
            "ADDON defaults to OrrenKorve.so beside saverhost, then the install folder; a bare\n"
            "name is looked up in those folders, with or without \".so\".\n"

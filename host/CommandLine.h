@@ -37,6 +37,12 @@ struct HostOptions {
     std::optional<uint64> windowId;
     bool showFps = false;
     bool exitOnInput = true;
+    // Full screen on this monitor (0 is the first, as `xrandr --listmonitors` counts).
+    std::optional<int32> monitor;
+    // A saver on every monitor, one saverhost process each.
+    bool allMonitors = false;
+    // Device pixels per point of the default font; the display's own scale when not given.
+    std::optional<double> scale;
 
     // info
     std::string iconsDir;
@@ -47,6 +53,9 @@ public:
     static constexpr int32 kMaxSide = 16384;
     static constexpr double kMaxDuration = 1e9;
     static constexpr int32 kMaxRecordInterval = 3600 * 1000;
+    static constexpr int32 kMaxMonitor = 63;
+    static constexpr double kMinScale = 0.5;
+    static constexpr double kMaxScale = 8;
 
     // `args` without the program name. On failure `error` receives a one-line reason.
     static bool Parse(

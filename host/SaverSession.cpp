@@ -1,12 +1,15 @@
 #include "SaverSession.h"
 
+#include "AddonIcon.h"
 #include "AddonLibrary.h"
 #include "FrameRecorder.h"
+#include "MonitorFanout.h"
 #include "SettingsStore.h"
 #include "SignalWatcher.h"
 #include "StatsReport.h"
 #include "StopWatchdog.h"
 #include "display/DisplayBackends.h"
+#include "interface/BFont.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
@@ -138,12 +141,16 @@ int SaverSession::Run()
     request.showFps = fOptions.showFps;
     request.title = stem(file_name(fAddonPath)) + (saving ? "" : " settings") + " - saverhost";
     request.resizable = !fOptions.windowId && !fOptions.fullscreen && !fOptions.span;
+    request.monitor = fOptions.monitor;
+    AddonIcon::Read(fAddonPath, &request.icon, &request.iconSide);
 
     std::unique_ptr<Display> display = OpenDisplay(request);
     if (!display)
         return 1;
     const int32 width = display->Width();
     const int32 height = display->Height();
+    // Before any window or view: the default font takes its size from it.
+    set_font_scale(float(fOptions.scale ? *fOptions.scale : display->Scale()));
 
     // The add-on takes the buffer over and frees it.
     size_t settingsSize = 0;
@@ -203,7 +210,9 @@ int SaverSession::Run()
         StopWatchdog::Guard guard = watchdog.Arm("module_cleanup");
         module.cleanup(&archive, &archiveSize);
     }
-    if (archive != nullptr && archiveSize > 0) {
+    // Of the savers on every monitor only the first keeps its settings.
+    const char* readOnly = std::getenv(MonitorFanout::kReadOnlySettings);
+    if (archive != nullptr && archiveSize > 0 && !(readOnly && std::strcmp(readOnly, "1") == 0)) {
         if (store.Save(archive, size_t(archiveSize), &error) != B_OK) {
             say(error);
             status = 1;
@@ -255,7 +264,7 @@ std::unique_ptr<Display> SaverSession::OpenDisplay(const DisplayRequest& request
     display->Close();
     // A foreign window that cannot be used is the caller's mistake; an own window that cannot be
     // made is no reason not to run.
-    if (name == "headless" || request.windowId) {
+    if (name == "headless" || request.windowId || request.monitor) {
         say(name + " display: " + error);
         return nullptr;
     }

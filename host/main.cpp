@@ -1,6 +1,7 @@
 // saverhost: stands in for the platform's screen-saver host.
 #include "AddonLocator.h"
 #include "CommandLine.h"
+#include "MonitorFanout.h"
 #include "SaverSession.h"
 #include "SignalWatcher.h"
 #include "info/InfoCommand.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +67,8 @@ int run(int argc, char** argv)
     }
 
     // A screen-saver framework names the window to draw into in the environment.
-    if (options.command == HostCommand::save && !options.windowId && !options.headless) {
+    if (options.command == HostCommand::save && !options.windowId && !options.headless
+        && !options.monitor && !options.allMonitors) {
         if (const char* id = std::getenv("XSCREENSAVER_WINDOW"); id != nullptr && id[0] != '\0') {
             uint64 value;
             if (CommandLine::ParseWindowId(id, &value))
@@ -74,6 +77,12 @@ int run(int argc, char** argv)
                 std::fprintf(stderr,
                     "saverhost: XSCREENSAVER_WINDOW='%s' is not a window id; ignored\n", id);
         }
+    }
+
+    if (options.allMonitors) {
+        MonitorFanout fanout(args, options, signals);
+        if (std::optional<int> status = fanout.Run())
+            return *status;
     }
 
     SaverSession session(options, addonPath, signals);

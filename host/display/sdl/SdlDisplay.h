@@ -19,6 +19,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
 class FpsOverlay;
+class X11ErrorGuard;
 class X11WindowProbe;
 
 class SdlDisplay : public Display {
@@ -40,6 +41,7 @@ public:
     void Attach(BWindow* window) override;
     DisplayEvents Poll() override;
     void Present() override;
+    double Scale() const override { return fScale; }
     const Framebuffer* Shadow() const override { return fShadow.get(); }
     void Close() override;
 
@@ -53,6 +55,10 @@ private:
     void Upload(const PixelRect& rect);
     void UploadOverlay();
     void Pace(Clock::time_point started);
+    // Once the window exists: X errors and a lost connection end the run instead of the process.
+    void GuardConnection();
+    void SetIcon(const DisplayRequest& request);
+    double FindScale() const;
 
     SDL_Window* fSdlWindow = nullptr;
     SDL_Renderer* fRenderer = nullptr;
@@ -75,6 +81,9 @@ private:
     BWindow* fWindow = nullptr;
     std::unique_ptr<Framebuffer> fShadow;
     InputExitPolicy fInput { false };
+
+    std::unique_ptr<X11ErrorGuard> fGuard;
+    double fScale = 1;
 
     std::unique_ptr<FpsOverlay> fOverlay;
     PixelRect fOverlayArea;

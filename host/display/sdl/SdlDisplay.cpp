@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -32,6 +33,9 @@ std::unique_ptr<Display> create_sdl_display(std::string* why)
     // saver or locker from starting.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A connection that the X server drops (xdotool windowkill) must end the run, not kill the
+    // process at Xlib's next write.
+    std::signal(SIGPIPE, SIG_IGN);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why)
             *why = SDL_GetError();
@@ -46,8 +50,10 @@ SdlDisplay::~SdlDisplay()
 {
     Close();
     // All of SDL, not just video: SDL_Quit also ends its D-Bus connection, which it opened
-    // with the video subsystem. Nothing else in saverhost uses SDL.
-    SDL_Quit();
+    // with the video subsystem. Nothing else in saverhost uses SDL. Not on a connection the
+    // server dropped: SDL would wait for its answers for ever.
+    if (!fGuard || !fGuard->ConnectionLost())
+        SDL_Quit();
     // After SDL has closed its connection: closing one that the server dropped is an X error too.
     fGuard.reset();
 }
@@ -477,6 +483,13 @@ void SdlDisplay::Close()
     fWindow = nullptr;
     fOverlay.reset();
     fOverlayArea = PixelRect {};
+    if (fGuard && fGuard->ConnectionLost()) {
+        // SDL's teardown waits for the server's answers (an unmap, say), which never come; the
+        // window, renderer and texture went with the connection. Left to the process's end.
+        fTexture = nullptr;
+        fRenderer = nullptr;
+        fSdlWindow = nullptr;
+    }
     if (fTexture) {
         SDL_DestroyTexture(fTexture);
         fTexture = nullptr;

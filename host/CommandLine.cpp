@@ -356,5 +356,8 @@ const char* CommandLine::Usage()
            "environment:\n"
            "  XSCREENSAVER_WINDOW        the window to draw into, as --window-id\n"
            "  SAVERHOST_STOP_TIMEOUT_MS  milliseconds a stop, clean-up or window close may take\n"
-           "                             before exit status 3 (default 5000)\n";
+           "                             before exit status 3 (default 5000)\n"
+           "  SAVERHOST_READ_ONLY_SETTINGS  1: read the settings, never write them (set for\n"
+           "                             every --all-monitors saver but the first)\n"
+           "  Xft.dpi (X resource), GDK_SCALE  the display's scale, as --scale\n";
 }

@@ -71,7 +71,8 @@ std::vector<std::string> MonitorFanout::ChildArguments(
     if (!options.snapshotPath.empty())
         out.insert(out.end(), { "--snapshot", numbered_file(options.snapshotPath, index) });
     if (!options.recordDir.empty())
-        out.insert(out.end(), { "--record", options.recordDir + "/monitor-" + std::to_string(index) });
+        out.insert(
+            out.end(), { "--record", options.recordDir + "/monitor-" + std::to_string(index) });
     out.insert(out.end(), end, args.end());
     return out;
 }
@@ -158,7 +159,8 @@ std::optional<int> MonitorFanout::Run()
     return status;
 }
 
-pid_t MonitorFanout::Spawn(const std::string& program, const std::vector<std::string>& args, int index)
+pid_t MonitorFanout::Spawn(
+    const std::string& program, const std::vector<std::string>& args, int index)
 {
     // Made before the fork: between fork and exec only async-signal-safe calls are allowed.
     std::vector<std::string> all;

@@ -23,8 +23,8 @@ public:
     static constexpr int kPollMs = 20;
 
     // `args`: this process's command line without the program name, as parsed into `options`.
-    MonitorFanout(std::vector<std::string> args, const HostOptions& options,
-        SignalWatcher& signals);
+    MonitorFanout(
+        std::vector<std::string> args, const HostOptions& options, SignalWatcher& signals);
 
     // Runs the savers and returns the exit status: the highest of theirs (any that failed makes
     // the run fail). nullopt when no monitors can be listed (there is no display): the caller

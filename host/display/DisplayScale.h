@@ -21,6 +21,6 @@ public:
     static std::optional<double> FromDpi(double dpi);
 
     // The first of the three that is known; 1 when none is.
-    static double Choose(std::optional<double> resources, std::optional<double> gdkScale,
-        std::optional<double> dpi);
+    static double Choose(
+        std::optional<double> resources, std::optional<double> gdkScale, std::optional<double> dpi);
 };

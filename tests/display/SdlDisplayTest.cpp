@@ -589,8 +589,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // The first takes the screen's output, so that it replaces the whole-screen monitor.
-        ASSERT_EQ(Tool("xrandr", { "--setmonitor", "left", "800/211x600/158+0+0", "screen" })
-                      .exitStatus,
+        ASSERT_EQ(
+            Tool("xrandr", { "--setmonitor", "left", "800/211x600/158+0+0", "screen" }).exitStatus,
             0);
         ASSERT_EQ(
             Tool("xrandr", { "--setmonitor", "right", "640/169x480/127+800+0", "none" }).exitStatus,
@@ -707,8 +707,8 @@ TEST_F(MonitorTest, AllMonitorsRunsASaverOnEachAndEndsThemTogether)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(Settings());
-        Tool("xdotool", { "mousemove", std::to_string(c.pointer.first),
-                            std::to_string(c.pointer.second) });
+        Tool("xdotool",
+            { "mousemove", std::to_string(c.pointer.first), std::to_string(c.pointer.second) });
         std::unique_ptr<ChildProcess> saver = Start("save", { "--all-monitors" });
         std::vector<uint64> windows = FindWindows(2);
         ASSERT_EQ(windows.size(), 2u) << saver->Wait(1).err;
@@ -716,7 +716,8 @@ TEST_F(MonitorTest, AllMonitorsRunsASaverOnEachAndEndsThemTogether)
             const Geometry& monitor = kMonitors[i];
             Image expected = expected_pattern(monitor.width, monitor.height);
             EXPECT_EQ(WindowGeometry(windows[i]), monitor);
-            EXPECT_EQ(first_difference(WaitForPicture(windows[i], expected), expected), std::nullopt);
+            EXPECT_EQ(
+                first_difference(WaitForPicture(windows[i], expected), expected), std::nullopt);
         }
         EXPECT_EQ(ProcessEnvironment(windows[0]).find("SAVERHOST_READ_ONLY_SETTINGS=1"),
             std::string::npos);

@@ -64,8 +64,8 @@ std::vector<uint32> XClient::Property32(uint64 window, const char* name)
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, Window(window), XInternAtom(display, name, False), 0,
-            1L << 20, False, AnyPropertyType, &type, &format, &count, &left, &data)
+    if (XGetWindowProperty(display, Window(window), XInternAtom(display, name, False), 0, 1L << 20,
+            False, AnyPropertyType, &type, &format, &count, &left, &data)
             != Success
         || !data)
         return items;

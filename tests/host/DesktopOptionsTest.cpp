@@ -99,7 +99,8 @@ TEST(DesktopOptions, EachMonitorsSaverGetsItsMonitorAndFilesOfItsOwn)
 TEST(DesktopOptions, DisplayScaleFromTheDesktop)
 {
     EXPECT_EQ(DisplayScale::FromResources("Xft.dpi:\t192\n"), 2.0);
-    EXPECT_EQ(DisplayScale::FromResources("*customization:\t-color\nXft.dpi:\t144\nXft.hinting:\t1\n"),
+    EXPECT_EQ(
+        DisplayScale::FromResources("*customization:\t-color\nXft.dpi:\t144\nXft.hinting:\t1\n"),
         1.5);
     EXPECT_EQ(DisplayScale::FromResources("Xft.dpi: 96"), 1.0);
     // The last entry wins, as in the resource database.

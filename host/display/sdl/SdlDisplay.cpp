@@ -118,8 +118,9 @@ void SdlDisplay::SetIcon(const DisplayRequest& request)
     if (side <= 0 || request.icon.size() != size_t(side) * size_t(side))
         return;
     // rgb_color is red, green, blue, alpha in memory: RGBA32. SDL copies the pixels.
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<rgb_color*>(request.icon.data()),
-        side, side, 32, side * int(sizeof(rgb_color)), SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* icon
+        = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<rgb_color*>(request.icon.data()), side,
+            side, 32, side * int(sizeof(rgb_color)), SDL_PIXELFORMAT_RGBA32);
     if (!icon)
         return;
     SDL_SetWindowIcon(fSdlWindow, icon);
@@ -160,8 +161,8 @@ status_t SdlDisplay::CreateOwnWindow(const DisplayRequest& request, std::string*
         }
         if (*request.monitor < 0 || size_t(*request.monitor) >= monitors.size()) {
             if (error)
-                *error = "there is no monitor " + std::to_string(*request.monitor) + " (the display has "
-                    + std::to_string(monitors.size()) + ", counted from 0)";
+                *error = "there is no monitor " + std::to_string(*request.monitor)
+                    + " (the display has " + std::to_string(monitors.size()) + ", counted from 0)";
             return B_BAD_VALUE;
         }
         const MonitorGeometry& monitor = monitors[size_t(*request.monitor)];

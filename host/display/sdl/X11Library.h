@@ -7,13 +7,11 @@ class X11Library {
 public:
     // The function called `name` in libX11 (libXrandr for Randr), or null when the library or
     // the function is missing.
-    template <typename Function>
-    static Function* X11(const char* name)
+    template <typename Function> static Function* X11(const char* name)
     {
         return reinterpret_cast<Function*>(Symbol(kX11, name));
     }
-    template <typename Function>
-    static Function* Randr(const char* name)
+    template <typename Function> static Function* Randr(const char* name)
     {
         return reinterpret_cast<Function*>(Symbol(kRandr, name));
     }

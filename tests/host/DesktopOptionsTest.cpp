@@ -54,6 +54,11 @@ TEST(DesktopOptions, MonitorAllMonitorsAndScale)
         { { "save", "--scale", "" }, "--scale" },
         { { "info", "--scale", "2" }, "does not apply" },
     };
+    std::string usage = CommandLine::Usage();
+    for (const char* word :
+        { "--monitor", "--all-monitors", "--scale", "SAVERHOST_READ_ONLY_SETTINGS", "Xft.dpi" })
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+
     for (const auto& c : rejected) {
         SCOPED_TRACE(joined(c.args));
         HostOptions options;

@@ -792,6 +792,7 @@ TEST_F(SdlDisplayTest, TheCreditLineFollowsTheDisplaysScale)
         { "--scale 1.5", nullptr, std::nullopt, { "--scale", "1.5" }, 1.5 },
         { "--scale over Xft.dpi", "Xft.dpi:\t192\n", std::nullopt, { "--scale", "1" }, 1 },
         { "headless", "Xft.dpi:\t192\n", "2", { "--headless" }, 1 },
+        { "headless, told", nullptr, std::nullopt, { "--headless", "--scale", "2" }, 2 },
     };
     std::optional<int32> base;
     for (const auto& c : cases) {

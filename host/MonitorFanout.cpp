@@ -23,6 +23,8 @@ namespace {
 // A saver ends within its own stop timeout (exit status 3 otherwise); this is for one that
 // cannot even do that.
 constexpr std::chrono::seconds kEndTimeout { 30 };
+// A child's exit status when exec fails, as the shell's.
+constexpr int kExecFailed = 127;
 
 void say(const std::string& line)
 {
@@ -42,8 +44,9 @@ std::string numbered_file(const std::string& path, int index)
 
 int status_of(int waitStatus)
 {
+    // 127: the program could not be run (see Spawn).
     if (WIFEXITED(waitStatus))
-        return WEXITSTATUS(waitStatus);
+        return WEXITSTATUS(waitStatus) == kExecFailed ? 1 : WEXITSTATUS(waitStatus);
     // Killed: nothing clean about it.
     return 1;
 }
@@ -105,23 +108,24 @@ std::optional<int> MonitorFanout::Run()
 
     std::vector<pid_t> children;
     int status = 0;
-    bool ending = false;
+    bool startFailed = false;
     for (size_t i = 0; i < count; i++) {
         pid_t pid = Spawn(program, ChildArguments(fArgs, fOptions, int(i)), int(i));
         if (pid < 0) {
             say(std::string("cannot start the saver for monitor ") + std::to_string(i) + ": "
                 + std::strerror(errno));
             status = 1;
-            ending = true;
+            startFailed = true;
             break;
         }
         children.push_back(pid);
     }
 
+    bool ending = false;
     std::chrono::steady_clock::time_point endBy;
     size_t running = children.size();
     while (running > 0) {
-        bool stop = fSignals.StopRequested();
+        bool stop = fSignals.StopRequested() || startFailed;
         for (pid_t& pid : children) {
             if (pid <= 0)
                 continue;
@@ -197,5 +201,5 @@ pid_t MonitorFanout::Spawn(
     if (getppid() != parent)
         _exit(1);
     execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    _exit(kExecFailed);
 }

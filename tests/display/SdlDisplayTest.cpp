@@ -744,6 +744,24 @@ TEST_F(MonitorTest, AllMonitorsRunsASaverOnEachAndEndsThemTogether)
     }
 }
 
+// Killed, saverhost cannot pass anything on; its savers end all the same, cleanly.
+TEST_F(MonitorTest, TheSaversEndWhenTheirParentIsKilled)
+{
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--all-monitors" });
+    ASSERT_EQ(FindWindows(2).size(), 2u) << saver->Wait(1).err;
+    saver->Signal(SIGKILL);
+    saver->Wait(10);
+    Clock::time_point deadline = Clock::now() + kSettleTimeout;
+    while (Clock::now() < deadline && !FindWindows(0).empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(FindWindows(0).empty()) << "a saver outlived saverhost";
+    // The first monitor's saver ended as on SIGTERM: it wrote the settings (after its window
+    // went, so wait for the file a little).
+    while (Clock::now() < deadline && !std::filesystem::exists(Settings()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(std::filesystem::exists(Settings()));
+}
+
 TEST_F(MonitorTest, AReadOnlySaverLeavesTheSettingsAlone)
 {
     fEnvironment.push_back({ "SAVERHOST_READ_ONLY_SETTINGS", "1" });

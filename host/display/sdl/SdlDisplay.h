@@ -1,5 +1,7 @@
-// The on-screen backend: an SDL2 window of its own (sized, full-screen on the primary display, or
-// spanning every display), or an existing X11 window named by id. Frames go to a streaming
+// The on-screen backend: an SDL2 window of its own (sized, full-screen on the primary display,
+// covering one monitor, or spanning every display), or an existing X11 window named by id. Its own
+// windows carry the add-on's icon; one that another client destroys, or a connection that the X
+// server drops, ends the run as a close does. Frames go to a streaming
 // texture through a vsync renderer, from the backend's shadow of the window's framebuffer.
 //
 // In `save` with a window of its own, a key, a mouse button or a pointer move of more than a few

@@ -185,10 +185,12 @@ const OptionSpec kOptions[] = {
         } },
     { "--span", nullptr, kRun, false, "cover all displays with one window",
         [](const std::string&, ParseState& s, std::string*) { return s.options.span = true; } },
-    { "--monitor", "N", kRun, false, "full screen on monitor N",
+    { "--monitor", "N", kRun, false, "cover monitor N (0 is the first, as xrandr counts)",
         [](const std::string& v, ParseState& s, std::string* e) {
             int64 n;
-            if (!parse_integer(v, 0, CommandLine::kMaxMonitor, &n)) {
+            // Written as xrandr lists them: no leading zeros.
+            if ((v.size() > 1 && v[0] == '0')
+                || !parse_integer(v, 0, CommandLine::kMaxMonitor, &n)) {
                 return fail(e,
                     "--monitor wants a monitor number from 0 to "
                         + std::to_string(CommandLine::kMaxMonitor) + ", not '" + v + "'");
@@ -196,18 +198,17 @@ const OptionSpec kOptions[] = {
             s.options.monitor = int32(n);
             return true;
         } },
-    { "--all-monitors", nullptr, kRun, false, "a saver on every monitor, each its own picture",
+    { "--all-monitors", nullptr, kRun, false, "a saver on every monitor, each with its own picture",
         [](const std::string&, ParseState& s, std::string*) {
             return s.options.allMonitors = true;
         } },
-    { "--scale", "F", kRun, false, "the display's scale for fonts (default: the display's)",
+    { "--scale", "F", kRun, false,
+        "device pixels per point of the default font (0.5 to 8;\ndefault: Xft.dpi / 96, else "
+        "GDK_SCALE, else the\ndisplay's DPI / 96; 1 headless)",
         [](const std::string& v, ParseState& s, std::string* e) {
             double scale;
-            if (!parse_decimal(v, CommandLine::kMaxScale, &scale) || scale <= 0) {
-                return fail(e,
-                    "--scale wants a decimal number above 0 and up to "
-                        + std::to_string(int(CommandLine::kMaxScale)) + ", not '" + v + "'");
-            }
+            if (!parse_decimal(v, CommandLine::kMaxScale, &scale) || scale < CommandLine::kMinScale)
+                return fail(e, "--scale wants a decimal number from 0.5 to 8, not '" + v + "'");
             s.options.scale = scale;
             return true;
         } },
@@ -529,6 +530,9 @@ std::string CommandLine::Usage()
              "  XDG_CONFIG_HOME            where the settings folder is (default ~/.config)\n"
              "  SAVERHOST_STOP_TIMEOUT_MS  milliseconds a stop, clean-up or window close may take\n"
              "                             before exit status 3 (default 5000)\n"
+             "  SAVERHOST_READ_ONLY_SETTINGS  1: read the settings, never write them (set for\n"
+             "                             every --all-monitors saver but the first)\n"
+             "  Xft.dpi (X resource), GDK_SCALE  the display's scale, as --scale\n"
              "\n"
              "See saverhost(1).\n";
     return usage;

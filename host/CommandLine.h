@@ -62,8 +62,9 @@ public:
     static constexpr double kMaxDuration = 1e9;
     static constexpr int32 kMaxRecordInterval = 3600 * 1000;
     static constexpr double kMaxPace = 30;
-    static constexpr int32 kMaxMonitor = 255;
-    static constexpr double kMaxScale = 10;
+    static constexpr int32 kMaxMonitor = 63;
+    static constexpr double kMinScale = 0.5;
+    static constexpr double kMaxScale = 8;
 
     // `args` without the program name. On failure `error` receives a one-line reason.
     static bool Parse(

@@ -1,12 +1,15 @@
 #include "SaverSession.h"
 
+#include "AddonIcon.h"
 #include "AddonLibrary.h"
 #include "FrameRecorder.h"
+#include "MonitorFanout.h"
 #include "SettingsStore.h"
 #include "SignalWatcher.h"
 #include "StatsReport.h"
 #include "StopWatchdog.h"
 #include "display/DisplayBackends.h"
+#include "interface/BFont.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
@@ -146,12 +149,16 @@ int SaverSession::Run()
     request.title = stem(file_name(fAddonPath)) + (saving ? "" : " settings") + " - saverhost";
     request.resizable
         = !fOptions.windowId && !request.rootWindow && !fOptions.fullscreen && !fOptions.span;
+    request.monitor = fOptions.monitor;
+    AddonIcon::Read(fAddonPath, &request.icon, &request.iconSide);
 
     std::unique_ptr<Display> display = OpenDisplay(request);
     if (!display)
         return 1;
     const int32 width = display->Width();
     const int32 height = display->Height();
+    // Before any window or view: the default font takes its size from it.
+    set_font_scale(float(fOptions.scale ? *fOptions.scale : display->Scale()));
 
     // The add-on takes the buffer over and frees it.
     size_t settingsSize = 0;
@@ -219,7 +226,9 @@ int SaverSession::Run()
         StopWatchdog::Guard guard = watchdog.Arm("module_cleanup");
         module.module_cleanup(&archive, &archiveSize);
     }
-    if (archive != nullptr && archiveSize > 0) {
+    // Of the savers on every monitor only the first keeps its settings.
+    const char* readOnly = std::getenv(MonitorFanout::kReadOnlySettings);
+    if (archive != nullptr && archiveSize > 0 && !(readOnly && std::strcmp(readOnly, "1") == 0)) {
         if (store.Save(archive, size_t(archiveSize), &error) != B_OK) {
             say(error);
             status = 1;

@@ -2,6 +2,7 @@
 #include "AddonLocator.h"
 #include "CommandLine.h"
 #include "ListCommand.h"
+#include "MonitorFanout.h"
 #include "SaverSession.h"
 #include "SignalWatcher.h"
 #include "info/InfoCommand.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +97,12 @@ int run(int argc, char** argv)
                 std::fprintf(stderr,
                     "saverhost: XSCREENSAVER_WINDOW='%s' is not a window id; ignored\n", id);
         }
+    }
+
+    if (options.allMonitors) {
+        MonitorFanout fanout(args, options, signals);
+        if (std::optional<int> status = fanout.Run())
+            return *status;
     }
 
     SaverSession session(options, addonPath, signals);

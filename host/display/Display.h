@@ -24,6 +24,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class BWindow;
 
@@ -52,6 +53,12 @@ struct DisplayRequest {
     bool showFps = false;
     std::string title;
     bool resizable = true;
+    // Cover this monitor (0 is the first); without it, fullscreen covers the primary display.
+    std::optional<int32> monitor;
+    // The window's icon, iconSide x iconSide pixels a row at a time; none when empty. Alpha 0 is
+    // transparent.
+    std::vector<rgb_color> icon;
+    int32 iconSide = 0;
 };
 
 struct DisplayEvents {
@@ -84,6 +91,9 @@ public:
     virtual DisplayEvents Poll() = 0;
     // Shows the changed pixels and waits for the next frame (see above).
     virtual void Present() = 0;
+
+    // Device pixels per point that text on this display wants (HiDPI); known after Open.
+    virtual double Scale() const { return 1; }
 
     // The pixels as last presented; null before the first Present().
     virtual const Framebuffer* Shadow() const = 0;

@@ -27,6 +27,8 @@ public:
     int32 CountTransparent() const;
     // Opaque colours, the transparent index shown as the chequer.
     std::vector<rgb_color> ToRgb() const;
+    // The colour-map index of each pixel, row by row.
+    const std::vector<uint8>& Indices() const { return fIndices; }
 
 private:
     int32 fSide = 0;

@@ -2,9 +2,31 @@
 
 #include "interface/FontFace.h"
 
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+std::atomic<float> gFontScale { 1.0f };
+
+} // namespace
+
+status_t set_font_scale(float scale)
+{
+    if (!std::isfinite(scale) || scale < 0.25f || scale > 16.0f)
+        return B_BAD_VALUE;
+    gFontScale.store(scale, std::memory_order_relaxed);
+    return B_OK;
+}
+
+float font_scale()
+{
+    return gFontScale.load(std::memory_order_relaxed);
+}
+
 BFont::BFont()
     : fFace(default_font_face())
-    , fSize(be_plain_font_size)
+    , fSize(be_plain_font_size * font_scale())
 { }
 
 BFont::BFont(std::shared_ptr<FontFace> face, float size)

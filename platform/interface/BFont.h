@@ -1,7 +1,8 @@
 // Fonts: a face at a size.
 //
 // The default font of a new view is the system's sans-serif face (DejaVu Sans on Debian, found
-// through fontconfig) at be_plain_font_size points, rendered anti-aliased with FreeType.
+// through fontconfig) at be_plain_font_size points, rendered anti-aliased with FreeType. A point
+// is font_scale() device pixels: 1 unless the host sets the display's scale (HiDPI).
 #pragma once
 
 #include "support/Errors.h"
@@ -18,6 +19,11 @@ struct font_height {
 };
 
 constexpr float be_plain_font_size = 12.0f;
+
+// Device pixels per point of the default font. Set it before windows and views are made: fonts
+// made earlier keep their size. B_BAD_VALUE (and nothing changes) outside 0.25 to 16.
+status_t set_font_scale(float scale);
+float font_scale();
 
 enum : uint32 {
     B_FONT_FAMILY_AND_STYLE = 0x1,

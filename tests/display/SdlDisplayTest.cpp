@@ -6,12 +6,16 @@
 #include "TempFolder.h"
 #include "XClient.h"
 #include "XvfbServer.h"
+#include "info/ResourceFile.h"
+#include "interface/ColorMap.h"
 #include "interface/PngReader.h"
+#include "support/TypeCodes.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -119,6 +123,8 @@ protected:
         child->SetEnv("WAYLAND_DISPLAY", std::nullopt);
         child->SetEnv("XSCREENSAVER_WINDOW", screensaverWindow);
         child->SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
+        for (const auto& [name, value] : fEnvironment)
+            child->SetEnv(name, value);
         // In sanitizer builds: the system libraries behind SDL (D-Bus, Mesa and its LLVM) keep
         // memory until exit by design, and the sanitizer cannot unwind through them to tell it
         // from ours. saverhost's own leaks are looked for in the headless tests.
@@ -131,7 +137,7 @@ protected:
         std::vector<std::string> all { command, "--settings", Settings(), "--snapshot",
             Snapshot() };
         all.insert(all.end(), args.begin(), args.end());
-        all.push_back(PATTERN_MODULE);
+        all.push_back(fAddon);
         EXPECT_TRUE(child->Start(SAVERHOST, all));
         return child;
     }
@@ -207,6 +213,9 @@ protected:
     }
 
     TempFolder fDir;
+    // What Start() runs, and what it adds to saverhost's environment.
+    std::string fAddon = PATTERN_MODULE;
+    std::vector<std::pair<std::string, std::optional<std::string>>> fEnvironment;
     std::unique_ptr<XvfbServer> fServer;
     std::unique_ptr<XClient> fClient;
 };
@@ -467,6 +476,367 @@ TEST_F(SpanTest, SpanCoversEveryDisplayWithOneWindow)
     EXPECT_EQ(first_difference(shot, expected_pattern(720, 300)), std::nullopt);
     Terminate(*saver);
     EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
+}
+
+// --- Windows taken away from outside -----------------------------------------------------
+
+// Another client destroys saverhost's window, or the server drops saverhost's connection: Xlib
+// would end the process with status 1 and no settings; it is a close like any other.
+TEST_F(SdlDisplayTest, AWindowTakenAwayFromOutsideEndsTheRunCleanly)
+{
+    for (const char* command : { "windowclose", "windowkill" }) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove(Settings());
+        std::unique_ptr<ChildProcess> saver
+            = Start("save", { "--size", "200x150", "--no-exit-on-input" });
+        uint64 window = FindWindow(*saver);
+        ASSERT_NE(window, 0u);
+        WaitForPicture(window, expected_pattern(200, 150));
+        Tool("xdotool", { command, std::to_string(window) });
+        ChildResult result = saver->Wait(10);
+        EXPECT_FALSE(result.timedOut) << "the run went on without its window";
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err.find("X Error"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("XIO"), std::string::npos) << result.err;
+        EXPECT_TRUE(std::filesystem::exists(Settings())) << "settings written";
+        EXPECT_EQ(first_difference(ReadSnapshot(), expected_pattern(200, 150)), std::nullopt);
+    }
+}
+
+// --- The window's icon ---------------------------------------------------------------------
+
+// _NET_WM_ICON: width, height, then one 0xAARRGGBB item a pixel.
+std::vector<uint32> expected_icon(const std::string& addon)
+{
+    std::vector<ResourceEntry> entries;
+    std::string error;
+    EXPECT_EQ(ResourceFile::ReadFile(addon.c_str(), &entries, &error), B_OK) << error;
+    for (const ResourceEntry& entry : entries) {
+        if (entry.name != "BEOS:L:STD_ICON" || entry.type != B_LARGE_ICON_TYPE)
+            continue;
+        std::vector<uint32> items { 32, 32 };
+        for (uint8 index : entry.data) {
+            rgb_color c = color_for_index(index);
+            uint32 alpha = index == B_TRANSPARENT_INDEX ? 0 : 255;
+            items.push_back(alpha << 24 | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue);
+        }
+        return items;
+    }
+    ADD_FAILURE() << "no large icon in " << addon;
+    return {};
+}
+
+TEST_F(SdlDisplayTest, OnScreenWindowsCarryTheAddonsIcon)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve is not built";
+    fAddon = ORREN_KORVE;
+    std::unique_ptr<ChildProcess> saver
+        = Start("save", { "--size", "200x150", "--no-exit-on-input" });
+    uint64 window = FindWindow(*saver);
+    ASSERT_NE(window, 0u);
+    std::vector<uint32> icon = fClient->Property32(window, "_NET_WM_ICON");
+    std::vector<uint32> expected = expected_icon(ORREN_KORVE);
+    ASSERT_EQ(icon.size(), expected.size());
+    size_t transparent = 0;
+    for (size_t i = 2; i < icon.size(); i++) {
+        SCOPED_TRACE("pixel " + std::to_string(i - 2));
+        // A transparent pixel's colour is nobody's business.
+        bool clear = (expected[i] >> 24) == 0;
+        transparent += clear;
+        ASSERT_EQ(icon[i] >> 24, expected[i] >> 24);
+        if (!clear) {
+            ASSERT_EQ(icon[i], expected[i]);
+        }
+    }
+    EXPECT_GT(transparent, 0u) << "the icon has a transparent background";
+    Terminate(*saver);
+
+    // An add-on without an icon leaves the window without one.
+    fAddon = PATTERN_MODULE;
+    saver = Start("save", { "--size", "200x150", "--no-exit-on-input" });
+    window = FindWindow(*saver);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(fClient->Property32(window, "_NET_WM_ICON").empty());
+    Terminate(*saver);
+}
+
+// --- Every monitor -------------------------------------------------------------------------
+
+struct Geometry {
+    int32 x, y, width, height;
+    bool operator==(const Geometry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g)
+{
+    return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
+
+// Two monitors on one X server: one Xvfb screen split in two by RandR 1.5 monitors, as
+// `xrandr --setmonitor` makes them (SDL sees one display; saverhost asks RandR).
+class MonitorTest : public SdlDisplayTest {
+protected:
+    static constexpr Geometry kMonitors[2] = { { 0, 0, 800, 600 }, { 800, 0, 640, 480 } };
+
+    std::string ScreenGeometry() const override { return "1440x600x24"; }
+
+    void SetUp() override
+    {
+        if (!program_in_path("xrandr"))
+            GTEST_SKIP() << "xrandr is not installed";
+        SdlDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The first takes the screen's output, so that it replaces the whole-screen monitor.
+        ASSERT_EQ(
+            Tool("xrandr", { "--setmonitor", "left", "800/211x600/158+0+0", "screen" }).exitStatus,
+            0);
+        ASSERT_EQ(
+            Tool("xrandr", { "--setmonitor", "right", "640/169x480/127+800+0", "none" }).exitStatus,
+            0);
+        ChildResult list = Tool("xrandr", { "--listmonitors" });
+        ASSERT_NE(list.out.find("Monitors: 2"), std::string::npos) << list.out;
+    }
+
+    Geometry WindowGeometry(uint64 window)
+    {
+        ChildResult shell
+            = Tool("xdotool", { "getwindowgeometry", "--shell", std::to_string(window) });
+        Geometry g {};
+        std::istringstream lines(shell.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::string::size_type equals = line.find('=');
+            if (equals == std::string::npos)
+                continue;
+            std::string key = line.substr(0, equals);
+            int32 value = std::atoi(line.substr(equals + 1).c_str());
+            if (key == "X")
+                g.x = value;
+            else if (key == "Y")
+                g.y = value;
+            else if (key == "WIDTH")
+                g.width = value;
+            else if (key == "HEIGHT")
+                g.height = value;
+        }
+        return g;
+    }
+
+    // saverhost's visible windows, by name, once there are `count`; sorted left to right.
+    std::vector<uint64> FindWindows(size_t count)
+    {
+        std::vector<uint64> windows;
+        Clock::time_point deadline = Clock::now() + kSettleTimeout;
+        while (Clock::now() < deadline) {
+            ChildResult found
+                = Tool("xdotool", { "search", "--onlyvisible", "--name", "PatternModule" });
+            windows.clear();
+            std::istringstream lines(found.out);
+            std::string line;
+            while (std::getline(lines, line)) {
+                if (!line.empty())
+                    windows.push_back(std::stoull(line));
+            }
+            if (windows.size() >= count)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::sort(windows.begin(), windows.end(),
+            [this](uint64 a, uint64 b) { return WindowGeometry(a).x < WindowGeometry(b).x; });
+        return windows;
+    }
+
+    std::string ProcessEnvironment(uint64 window)
+    {
+        ChildResult pid = Tool("xdotool", { "getwindowpid", std::to_string(window) });
+        std::ifstream in("/proc/" + std::to_string(std::atoi(pid.out.c_str())) + "/environ");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    Image ReadPng(const std::string& path)
+    {
+        Image image;
+        read_png(path.c_str(), &image.pixels, &image.width, &image.height);
+        return image;
+    }
+};
+
+TEST_F(MonitorTest, MonitorNCoversThatMonitor)
+{
+    for (int index : { 0, 1 }) {
+        SCOPED_TRACE("monitor " + std::to_string(index));
+        const Geometry& monitor = kMonitors[index];
+        std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", std::to_string(index) });
+        uint64 window = FindWindow(*saver);
+        ASSERT_NE(window, 0u) << saver->Wait(1).err;
+        Image expected = expected_pattern(monitor.width, monitor.height);
+        Image shot = WaitForPicture(window, expected);
+        EXPECT_EQ(WindowGeometry(window), monitor);
+        EXPECT_EQ(first_difference(shot, expected), std::nullopt);
+        Terminate(*saver);
+        EXPECT_EQ(first_difference(ReadSnapshot(), expected), std::nullopt);
+    }
+}
+
+TEST_F(MonitorTest, AMonitorThatIsNotThereIsAnError)
+{
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "2" });
+    ChildResult result = saver->Wait(10);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find("no monitor 2"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(Settings()));
+}
+
+// One saver a monitor, each with a picture of its own; whatever ends one ends them all, and the
+// first monitor's saver alone writes the settings.
+TEST_F(MonitorTest, AllMonitorsRunsASaverOnEachAndEndsThemTogether)
+{
+    const struct {
+        const char* name;
+        // Where the pointer rests; then the test's input, if any (else SIGTERM to saverhost).
+        std::pair<int32, int32> pointer;
+        std::vector<std::string> input;
+    } cases[] = {
+        { "SIGTERM to saverhost", { 1100, 300 }, {} },
+        { "a pointer move on the second monitor", { 1100, 300 },
+            { "mousemove_relative", "--", "40", "30" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Settings());
+        Tool("xdotool",
+            { "mousemove", std::to_string(c.pointer.first), std::to_string(c.pointer.second) });
+        std::unique_ptr<ChildProcess> saver = Start("save", { "--all-monitors" });
+        std::vector<uint64> windows = FindWindows(2);
+        ASSERT_EQ(windows.size(), 2u) << saver->Wait(1).err;
+        for (size_t i = 0; i < 2; i++) {
+            const Geometry& monitor = kMonitors[i];
+            Image expected = expected_pattern(monitor.width, monitor.height);
+            EXPECT_EQ(WindowGeometry(windows[i]), monitor);
+            EXPECT_EQ(
+                first_difference(WaitForPicture(windows[i], expected), expected), std::nullopt);
+        }
+        EXPECT_EQ(ProcessEnvironment(windows[0]).find("SAVERHOST_READ_ONLY_SETTINGS=1"),
+            std::string::npos);
+        EXPECT_NE(ProcessEnvironment(windows[1]).find("SAVERHOST_READ_ONLY_SETTINGS=1"),
+            std::string::npos);
+        ASSERT_TRUE(saver->Running());
+
+        if (c.input.empty())
+            saver->Signal(SIGTERM);
+        else
+            Tool("xdotool", c.input);
+        ChildResult result = saver->Wait(10);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(FindWindows(0).empty()) << "every saver ended";
+        EXPECT_TRUE(std::filesystem::exists(Settings()));
+        // Each saver's snapshot is a file of its own.
+        for (size_t i = 0; i < 2; i++) {
+            Image snapshot = ReadPng(fDir.File("snapshot-" + std::to_string(i) + ".png"));
+            EXPECT_EQ(first_difference(
+                          snapshot, expected_pattern(kMonitors[i].width, kMonitors[i].height)),
+                std::nullopt);
+        }
+    }
+}
+
+// Killed, saverhost cannot pass anything on; its savers end all the same, cleanly.
+TEST_F(MonitorTest, TheSaversEndWhenTheirParentIsKilled)
+{
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--all-monitors" });
+    ASSERT_EQ(FindWindows(2).size(), 2u) << saver->Wait(1).err;
+    saver->Signal(SIGKILL);
+    saver->Wait(10);
+    Clock::time_point deadline = Clock::now() + kSettleTimeout;
+    while (Clock::now() < deadline && !FindWindows(0).empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(FindWindows(0).empty()) << "a saver outlived saverhost";
+    // The first monitor's saver ended as on SIGTERM: it wrote the settings (after its window
+    // went, so wait for the file a little).
+    while (Clock::now() < deadline && !std::filesystem::exists(Settings()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(std::filesystem::exists(Settings()));
+}
+
+TEST_F(MonitorTest, AReadOnlySaverLeavesTheSettingsAlone)
+{
+    fEnvironment.push_back({ "SAVERHOST_READ_ONLY_SETTINGS", "1" });
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "1" });
+    ASSERT_NE(FindWindow(*saver), 0u);
+    Terminate(*saver);
+    EXPECT_FALSE(std::filesystem::exists(Settings()));
+}
+
+// --- HiDPI ---------------------------------------------------------------------------------
+
+// The rows at the bottom of a settings panel that are mostly its light grey: the credit strip
+// and the row between it and the preview.
+int32 credit_rows(const Image& panel)
+{
+    const rgb_color grey = { 216, 216, 216, 255 };
+    int32 rows = 0;
+    for (int32 y = panel.height - 1; y >= 0; y--, rows++) {
+        int32 count = 0;
+        for (int32 x = 0; x < panel.width; x++)
+            count += same_rgb(panel.At(x, y), grey);
+        if (count * 2 < panel.width)
+            break;
+    }
+    return rows;
+}
+
+TEST_F(SdlDisplayTest, TheCreditLineFollowsTheDisplaysScale)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve is not built";
+    if (!program_in_path("xrdb"))
+        GTEST_SKIP() << "xrdb is not installed";
+    fAddon = ORREN_KORVE;
+    const struct {
+        const char* name;
+        const char* resources; // for xrdb; none when null
+        std::optional<std::string> gdkScale;
+        std::vector<std::string> options;
+        double scale;
+    } cases[] = {
+        { "96 dpi", nullptr, std::nullopt, {}, 1 },
+        { "Xft.dpi 192", "Xft.dpi:\t192\n", std::nullopt, {}, 2 },
+        { "GDK_SCALE=2", nullptr, "2", {}, 2 },
+        { "Xft.dpi before GDK_SCALE", "Xft.dpi:\t144\n", "2", {}, 1.5 },
+        { "--scale 1.5", nullptr, std::nullopt, { "--scale", "1.5" }, 1.5 },
+        { "--scale over Xft.dpi", "Xft.dpi:\t192\n", std::nullopt, { "--scale", "1" }, 1 },
+        { "headless", "Xft.dpi:\t192\n", "2", { "--headless" }, 1 },
+        { "headless, told", nullptr, std::nullopt, { "--headless", "--scale", "2" }, 2 },
+    };
+    std::optional<int32> base;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.resources) {
+            std::string file = fDir.File("resources");
+            std::ofstream(file) << c.resources;
+            ASSERT_EQ(Tool("xrdb", { "-load", file }).exitStatus, 0);
+        } else {
+            Tool("xrdb", { "-remove" });
+        }
+        fEnvironment = { { "GDK_SCALE", c.gdkScale } };
+        std::vector<std::string> options { "--size", "400x300", "--duration", "0.7" };
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        std::unique_ptr<ChildProcess> config = Start("config", options);
+        ChildResult result = config->Wait(10);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        // Less the one row between strip and preview, which does not grow.
+        int32 strip = credit_rows(ReadSnapshot()) - 1;
+        if (!base) {
+            base = strip;
+            EXPECT_GT(strip, 10) << "no credit strip";
+            continue;
+        }
+        EXPECT_NEAR(strip, *base * c.scale, 1.0);
+    }
 }
 
 } // namespace

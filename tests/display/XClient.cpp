@@ -55,3 +55,26 @@ void XClient::RequestClose(uint64 window)
     XSendEvent(display, Window(window), False, NoEventMask, &event);
     XSync(display, False);
 }
+
+std::vector<uint32> XClient::Property32(uint64 window, const char* name)
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    std::vector<uint32> items;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, Window(window), XInternAtom(display, name, False), 0, 1L << 20,
+            False, AnyPropertyType, &type, &format, &count, &left, &data)
+            != Success
+        || !data)
+        return items;
+    // Xlib hands 32-bit items over as longs.
+    if (format == 32) {
+        const long* values = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; i++)
+            items.push_back(uint32(values[i]));
+    }
+    XFree(data);
+    return items;
+}

@@ -5,6 +5,7 @@
 #include "support/Types.h"
 
 #include <string>
+#include <vector>
 
 class XClient {
 public:
@@ -21,6 +22,8 @@ public:
     void DestroyWindow(uint64 window);
     // WM_DELETE_WINDOW, as a window manager sends when the user closes a window.
     void RequestClose(uint64 window);
+    // A window's property of 32-bit items (such as _NET_WM_ICON); empty when it has none.
+    std::vector<uint32> Property32(uint64 window, const char* name);
 
 private:
     void* fDisplay = nullptr;

@@ -1,13 +1,19 @@
 #include "display/sdl/SdlDisplay.h"
 
 #include "display/DisplayBackends.h"
+#include "display/DisplayScale.h"
 #include "display/sdl/FpsOverlay.h"
+#include "display/sdl/MonitorList.h"
+#include "display/sdl/X11ErrorGuard.h"
+#include "display/sdl/X11Resources.h"
 #include "display/sdl/X11WindowProbe.h"
 #include "interface/BWindow.h"
 
 #include <SDL.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -27,6 +33,9 @@ std::unique_ptr<Display> create_sdl_display(std::string* why)
     // saver or locker from starting.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A connection that the X server drops (xdotool windowkill) must end the run, not kill the
+    // process at Xlib's next write.
+    std::signal(SIGPIPE, SIG_IGN);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why)
             *why = SDL_GetError();
@@ -41,8 +50,12 @@ SdlDisplay::~SdlDisplay()
 {
     Close();
     // All of SDL, not just video: SDL_Quit also ends its D-Bus connection, which it opened
-    // with the video subsystem. Nothing else in saverhost uses SDL.
-    SDL_Quit();
+    // with the video subsystem. Nothing else in saverhost uses SDL. Not on a connection the
+    // server dropped: SDL would wait for its answers for ever.
+    if (!fGuard || !fGuard->ConnectionLost())
+        SDL_Quit();
+    // After SDL has closed its connection: closing one that the server dropped is an X error too.
+    fGuard.reset();
 }
 
 status_t SdlDisplay::Open(const DisplayRequest& request, std::string* error)
@@ -60,8 +73,10 @@ status_t SdlDisplay::Open(const DisplayRequest& request, std::string* error)
     if (status == B_OK)
         status = CreateRenderer(fForeign, error);
     if (status == B_OK && !fForeign) {
+        SetIcon(request);
         SDL_ShowWindow(fSdlWindow);
         fWindowId = SDL_GetWindowID(fSdlWindow);
+        GuardConnection();
     }
     if (status == B_OK && !CurrentSize(&fWidth, &fHeight)) {
         if (error)
@@ -75,7 +90,7 @@ status_t SdlDisplay::Open(const DisplayRequest& request, std::string* error)
 
     bool saving = request.mode == HostMode::save;
     fInput = InputExitPolicy(saving && request.exitOnInput && !fForeign);
-    if (saving && !fForeign && (request.fullscreen || request.span))
+    if (saving && !fForeign && (request.fullscreen || request.span || request.monitor))
         SDL_ShowCursor(SDL_DISABLE);
     if (request.showFps)
         fOverlay = std::make_unique<FpsOverlay>();
@@ -87,7 +102,41 @@ status_t SdlDisplay::Open(const DisplayRequest& request, std::string* error)
         && mode.refresh_rate <= 500)
         rate = mode.refresh_rate;
     fFrameInterval = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / rate;
+    fScale = FindScale();
     return B_OK;
+}
+
+void SdlDisplay::GuardConnection()
+{
+    if (!fGuard)
+        fGuard = std::make_unique<X11ErrorGuard>();
+    fGuard->Install(fSdlWindow);
+}
+
+void SdlDisplay::SetIcon(const DisplayRequest& request)
+{
+    int side = int(request.iconSide);
+    if (side <= 0 || request.icon.size() != size_t(side) * size_t(side))
+        return;
+    // rgb_color is red, green, blue, alpha in memory: RGBA32. SDL copies the pixels.
+    SDL_Surface* icon
+        = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<rgb_color*>(request.icon.data()), side,
+            side, 32, side * int(sizeof(rgb_color)), SDL_PIXELFORMAT_RGBA32);
+    if (!icon)
+        return;
+    SDL_SetWindowIcon(fSdlWindow, icon);
+    SDL_FreeSurface(icon);
+}
+
+double SdlDisplay::FindScale() const
+{
+    std::optional<double> dpi;
+    float diagonal = 0;
+    int index = SDL_GetWindowDisplayIndex(fSdlWindow);
+    if (index >= 0 && SDL_GetDisplayDPI(index, &diagonal, nullptr, nullptr) == 0)
+        dpi = DisplayScale::FromDpi(diagonal);
+    return DisplayScale::Choose(DisplayScale::FromResources(X11Resources::Of(fSdlWindow).c_str()),
+        DisplayScale::FromGdkScale(std::getenv("GDK_SCALE")), dpi);
 }
 
 status_t SdlDisplay::CreateOwnWindow(const DisplayRequest& request, std::string* error)
@@ -101,7 +150,26 @@ status_t SdlDisplay::CreateOwnWindow(const DisplayRequest& request, std::string*
     int width = request.sizeGiven ? request.width : kDefaultWidth;
     int height = request.sizeGiven ? request.height : kDefaultHeight;
 
-    if (request.span) {
+    if (request.monitor) {
+        // A borderless window over the monitor: SDL's full screen covers one of its displays,
+        // and on X11 a display may hold several monitors.
+        std::vector<MonitorGeometry> monitors;
+        std::string reason;
+        if (MonitorList::List(&monitors, &reason) != B_OK) {
+            if (error)
+                *error = "cannot find the monitors: " + reason;
+            return B_ERROR;
+        }
+        if (*request.monitor < 0 || size_t(*request.monitor) >= monitors.size()) {
+            if (error)
+                *error = "there is no monitor " + std::to_string(*request.monitor)
+                    + " (the display has " + std::to_string(monitors.size()) + ", counted from 0)";
+            return B_BAD_VALUE;
+        }
+        const MonitorGeometry& monitor = monitors[size_t(*request.monitor)];
+        x = monitor.x, y = monitor.y, width = monitor.width, height = monitor.height;
+        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
+    } else if (request.span) {
         // One borderless window over the union of every display's bounds.
         int count = SDL_GetNumVideoDisplays();
         SDL_Rect all { 0, 0, 0, 0 };
@@ -137,7 +205,7 @@ status_t SdlDisplay::CreateOwnWindow(const DisplayRequest& request, std::string*
             *error = sdl_error("cannot open a window");
         return B_ERROR;
     }
-    if (request.span)
+    if (request.span || request.monitor)
         SDL_SetWindowPosition(fSdlWindow, x, y);
     fWindowId = SDL_GetWindowID(fSdlWindow);
     return B_OK;
@@ -231,6 +299,10 @@ void SdlDisplay::HandleEvent(const SDL_Event& event, DisplayEvents* events)
     case SDL_QUIT:
         events->closed = true;
         break;
+    case SDL_SYSWMEVENT:
+        if (fGuard)
+            fGuard->See(event);
+        break;
     case SDL_WINDOWEVENT:
         if (event.window.windowID != fWindowId)
             break;
@@ -273,6 +345,9 @@ DisplayEvents SdlDisplay::Poll()
     SDL_Event event;
     while (SDL_PollEvent(&event))
         HandleEvent(event, &events);
+    // Destroyed by another client, or the server dropped us: a close, not a failure.
+    if (fGuard && (fGuard->WindowGone() || fGuard->ConnectionLost()))
+        events.closed = true;
     if (!fSdlWindow)
         return events;
 
@@ -412,6 +487,13 @@ void SdlDisplay::Close()
     fWindow = nullptr;
     fOverlay.reset();
     fOverlayArea = PixelRect {};
+    if (fGuard && fGuard->ConnectionLost()) {
+        // SDL's teardown waits for the server's answers (an unmap, say), which never come; the
+        // window, renderer and texture went with the connection. Left to the process's end.
+        fTexture = nullptr;
+        fRenderer = nullptr;
+        fSdlWindow = nullptr;
+    }
     if (fTexture) {
         SDL_DestroyTexture(fTexture);
         fTexture = nullptr;
@@ -425,6 +507,8 @@ void SdlDisplay::Close()
         SDL_ShowCursor(SDL_ENABLE);
         SDL_DestroyWindow(fSdlWindow);
         fSdlWindow = nullptr;
+        if (fGuard)
+            fGuard->Settle();
     }
     // After the window: SDL may still talk about it to the X server until it is gone.
     if (fProbe) {

@@ -1,5 +1,7 @@
-// The on-screen backend: an SDL2 window of its own (sized, full-screen on the primary display, or
-// spanning every display), or an existing X11 window named by id. Frames go to a streaming
+// The on-screen backend: an SDL2 window of its own (sized, full-screen on the primary display,
+// covering one monitor, or spanning every display), or an existing X11 window named by id. Its own
+// windows carry the add-on's icon; one that another client destroys, or a connection that the X
+// server drops, ends the run as a close does. Frames go to a streaming
 // texture through a vsync renderer, from the backend's shadow of the window's framebuffer.
 //
 // In `save` with a window of its own, a key, a mouse button or a pointer move of more than a few
@@ -20,6 +22,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
 class FpsOverlay;
+class X11ErrorGuard;
 class X11WindowProbe;
 
 class SdlDisplay : public Display {
@@ -41,6 +44,7 @@ public:
     void Attach(BWindow* window) override;
     DisplayEvents Poll() override;
     void Present() override;
+    double Scale() const override { return fScale; }
     const Framebuffer* Shadow() const override { return fShadow.get(); }
     void Close() override;
 
@@ -55,6 +59,10 @@ private:
     void Upload(const PixelRect& rect);
     void UploadOverlay();
     void Pace(Clock::time_point started);
+    // Once the window exists: X errors and a lost connection end the run instead of the process.
+    void GuardConnection();
+    void SetIcon(const DisplayRequest& request);
+    double FindScale() const;
 
     SDL_Window* fSdlWindow = nullptr;
     SDL_Renderer* fRenderer = nullptr;
@@ -77,6 +85,9 @@ private:
     BWindow* fWindow = nullptr;
     std::unique_ptr<Framebuffer> fShadow;
     InputExitPolicy fInput { false };
+
+    std::unique_ptr<X11ErrorGuard> fGuard;
+    double fScale = 1;
 
     std::unique_ptr<FpsOverlay> fOverlay;
     PixelRect fOverlayArea;

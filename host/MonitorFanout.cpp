@@ -1,0 +1,205 @@
+#include "MonitorFanout.h"
+
+#include "SignalWatcher.h"
+
+#if SAVERHOST_HAVE_SDL
+#include "display/sdl/MonitorList.h"
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A saver ends within its own stop timeout (exit status 3 otherwise); this is for one that
+// cannot even do that.
+constexpr std::chrono::seconds kEndTimeout { 30 };
+// A child's exit status when exec fails, as the shell's.
+constexpr int kExecFailed = 127;
+
+void say(const std::string& line)
+{
+    std::fprintf(stderr, "saverhost: %s\n", line.c_str());
+}
+
+// "shot.png" -> "shot-1.png"; "shot" -> "shot-1".
+std::string numbered_file(const std::string& path, int index)
+{
+    std::string::size_type slash = path.rfind('/');
+    std::string::size_type dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)
+        || dot == (slash == std::string::npos ? 0 : slash + 1))
+        return path + "-" + std::to_string(index);
+    return path.substr(0, dot) + "-" + std::to_string(index) + path.substr(dot);
+}
+
+int status_of(int waitStatus)
+{
+    // 127: the program could not be run (see Spawn).
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus) == kExecFailed ? 1 : WEXITSTATUS(waitStatus);
+    // Killed: nothing clean about it.
+    return 1;
+}
+
+} // namespace
+
+MonitorFanout::MonitorFanout(
+    std::vector<std::string> args, const HostOptions& options, SignalWatcher& signals)
+    : fArgs(std::move(args))
+    , fOptions(options)
+    , fSignals(signals)
+{ }
+
+std::vector<std::string> MonitorFanout::ChildArguments(
+    const std::vector<std::string>& args, const HostOptions& options, int index)
+{
+    std::vector<std::string> out;
+    std::vector<std::string>::const_iterator end = std::find(args.begin(), args.end(), "--");
+    for (auto it = args.begin(); it != end; ++it) {
+        if (*it != "--all-monitors")
+            out.push_back(*it);
+    }
+    // Later options win over earlier ones of the same name.
+    out.insert(out.end(), { "--monitor", std::to_string(index) });
+    if (!options.snapshotPath.empty())
+        out.insert(out.end(), { "--snapshot", numbered_file(options.snapshotPath, index) });
+    if (!options.recordDir.empty())
+        out.insert(
+            out.end(), { "--record", options.recordDir + "/monitor-" + std::to_string(index) });
+    out.insert(out.end(), end, args.end());
+    return out;
+}
+
+std::optional<int> MonitorFanout::Run()
+{
+    if (fOptions.headless)
+        return std::nullopt;
+    if (fOptions.windowId) {
+        say("--all-monitors makes windows of its own; it does not draw into --window-id");
+        return 2;
+    }
+    size_t count = 0;
+#if SAVERHOST_HAVE_SDL
+    std::vector<MonitorGeometry> monitors;
+    std::string error;
+    if (MonitorList::List(&monitors, &error) == B_OK)
+        count = monitors.size();
+#endif
+    if (count == 0)
+        return std::nullopt;
+
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0) {
+        say(std::string("cannot find saverhost's own program: ") + std::strerror(errno));
+        return 1;
+    }
+    const std::string program(self, size_t(length));
+
+    std::vector<pid_t> children;
+    int status = 0;
+    bool startFailed = false;
+    for (size_t i = 0; i < count; i++) {
+        pid_t pid = Spawn(program, ChildArguments(fArgs, fOptions, int(i)), int(i));
+        if (pid < 0) {
+            say(std::string("cannot start the saver for monitor ") + std::to_string(i) + ": "
+                + std::strerror(errno));
+            status = 1;
+            startFailed = true;
+            break;
+        }
+        children.push_back(pid);
+    }
+
+    bool ending = false;
+    std::chrono::steady_clock::time_point endBy;
+    size_t running = children.size();
+    while (running > 0) {
+        bool stop = fSignals.StopRequested() || startFailed;
+        for (pid_t& pid : children) {
+            if (pid <= 0)
+                continue;
+            int waitStatus = 0;
+            pid_t got = waitpid(pid, &waitStatus, WNOHANG);
+            if (got == pid || (got < 0 && errno == ECHILD)) {
+                if (got == pid)
+                    status = std::max(status, status_of(waitStatus));
+                pid = 0;
+                running--;
+                stop = true;
+            }
+        }
+        if (stop && !ending) {
+            ending = true;
+            endBy = std::chrono::steady_clock::now() + kEndTimeout;
+            for (pid_t pid : children) {
+                if (pid > 0)
+                    kill(pid, SIGTERM);
+            }
+        }
+        if (running == 0)
+            break;
+        if (ending && std::chrono::steady_clock::now() > endBy) {
+            for (pid_t pid : children) {
+                if (pid > 0) {
+                    say("the saver " + std::to_string(pid) + " did not end; killed");
+                    kill(pid, SIGKILL);
+                }
+            }
+            endBy = std::chrono::steady_clock::time_point::max();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return status;
+}
+
+pid_t MonitorFanout::Spawn(
+    const std::string& program, const std::vector<std::string>& args, int index)
+{
+    // Made before the fork: between fork and exec only async-signal-safe calls are allowed.
+    std::vector<std::string> all;
+    all.push_back(program);
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; variable++) {
+        std::string entry = *variable;
+        // Their windows are their own, whatever daemon started this process.
+        if (entry.rfind("XSCREENSAVER_WINDOW=", 0) == 0
+            || entry.rfind(std::string(kReadOnlySettings) + "=", 0) == 0)
+            continue;
+        environment.push_back(entry);
+    }
+    if (index > 0)
+        environment.push_back(std::string(kReadOnlySettings) + "=1");
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    // The stop signals stay blocked, as here: the saver reads them from its own signalfd, and one
+    // that comes before it is ready waits for it. If this process dies, the savers end too.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(1);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(kExecFailed);
+}

@@ -1,0 +1,116 @@
+#include "display/sdl/MonitorList.h"
+
+#include "display/sdl/X11Library.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <cstdlib>
+
+namespace {
+
+using OpenDisplay = Display*(const char*);
+using CloseDisplay = int(Display*);
+using DefaultRoot = Window(Display*);
+using GetAtomName = char*(Display*, Atom);
+using Free = int(void*);
+using QueryExtension = Bool(Display*, int*, int*);
+using QueryVersion = Status(Display*, int*, int*);
+using GetMonitors = XRRMonitorInfo*(Display*, Window, Bool, int*);
+using FreeMonitors = void(XRRMonitorInfo*);
+
+bool set_in_environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+} // namespace
+
+status_t MonitorList::List(std::vector<MonitorGeometry>* monitors, std::string* error)
+{
+    monitors->clear();
+    if (FromRandr(monitors))
+        return B_OK;
+    monitors->clear();
+    return FromSdl(monitors, error) ? B_OK : B_ERROR;
+}
+
+bool MonitorList::FromRandr(std::vector<MonitorGeometry>* monitors)
+{
+    if (!set_in_environment("DISPLAY"))
+        return false;
+    auto* open = X11Library::X11<OpenDisplay>("XOpenDisplay");
+    auto* close = X11Library::X11<CloseDisplay>("XCloseDisplay");
+    auto* root = X11Library::X11<DefaultRoot>("XDefaultRootWindow");
+    auto* atomName = X11Library::X11<GetAtomName>("XGetAtomName");
+    auto* xfree = X11Library::X11<Free>("XFree");
+    auto* queryExtension = X11Library::Randr<QueryExtension>("XRRQueryExtension");
+    auto* queryVersion = X11Library::Randr<QueryVersion>("XRRQueryVersion");
+    auto* getMonitors = X11Library::Randr<GetMonitors>("XRRGetMonitors");
+    auto* freeMonitors = X11Library::Randr<FreeMonitors>("XRRFreeMonitors");
+    if (!open || !close || !root || !atomName || !xfree || !queryExtension || !queryVersion
+        || !getMonitors || !freeMonitors)
+        return false;
+    Display* display = open(nullptr);
+    if (!display)
+        return false;
+    int event, errorBase, major = 0, minor = 0;
+    // RandR 1.5 brought monitors; asking an older server would be an X error.
+    if (queryExtension(display, &event, &errorBase) && queryVersion(display, &major, &minor)
+        && (major > 1 || (major == 1 && minor >= 5))) {
+        int count = 0;
+        if (XRRMonitorInfo* info = getMonitors(display, root(display), True, &count)) {
+            for (int i = 0; i < count; i++) {
+                if (info[i].width <= 0 || info[i].height <= 0)
+                    continue;
+                MonitorGeometry monitor;
+                if (char* name = info[i].name != None ? atomName(display, info[i].name) : nullptr) {
+                    monitor.name = name;
+                    xfree(name);
+                }
+                monitor.x = info[i].x;
+                monitor.y = info[i].y;
+                monitor.width = info[i].width;
+                monitor.height = info[i].height;
+                monitors->push_back(monitor);
+            }
+            freeMonitors(info);
+        }
+    }
+    close(display);
+    return !monitors->empty();
+}
+
+bool MonitorList::FromSdl(std::vector<MonitorGeometry>* monitors, std::string* error)
+{
+    bool wasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!wasUp) {
+        if (!set_in_environment("DISPLAY") && !set_in_environment("WAYLAND_DISPLAY")
+            && !set_in_environment("SDL_VIDEODRIVER")) {
+            if (error)
+                *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error)
+                *error = std::string("no display (") + SDL_GetError() + ")";
+            return false;
+        }
+    }
+    int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; i++) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+            continue;
+        const char* name = SDL_GetDisplayName(i);
+        monitors->push_back({ name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h });
+    }
+    // Nothing else of SDL was up either (saverhost uses only its video).
+    if (!wasUp)
+        SDL_Quit();
+    if (monitors->empty() && error)
+        *error = "the display has no monitors";
+    return !monitors->empty();
+}

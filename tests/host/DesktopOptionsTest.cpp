@@ -1,0 +1,137 @@
+// What saverhost takes from the command line and the desktop to cover every monitor and to size
+// its text on a HiDPI display: --monitor, --all-monitors and --scale; the command line of each
+// monitor's saver; the display scale from Xft.dpi, GDK_SCALE and the display's DPI.
+#include "CommandLine.h"
+#include "MonitorFanout.h"
+#include "display/DisplayScale.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string joined(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (const std::string& a : args)
+        text += (text.empty() ? "" : " ") + a;
+    return text;
+}
+
+HostOptions parsed(const std::vector<std::string>& args)
+{
+    HostOptions options;
+    std::string error;
+    EXPECT_TRUE(CommandLine::Parse(args, &options, &error)) << error;
+    return options;
+}
+
+} // namespace
+
+TEST(DesktopOptions, MonitorAllMonitorsAndScale)
+{
+    HostOptions o = parsed({ "save", "--monitor", "0" });
+    EXPECT_EQ(o.monitor, 0);
+    EXPECT_FALSE(o.allMonitors);
+    EXPECT_FALSE(o.scale);
+    EXPECT_EQ(parsed({ "save", "--monitor=2" }).monitor, 2);
+    EXPECT_TRUE(parsed({ "save", "--all-monitors" }).allMonitors);
+    EXPECT_EQ(parsed({ "config", "--scale", "1.5" }).scale, 1.5);
+    EXPECT_EQ(parsed({ "save", "--scale=2" }).scale, 2.0);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* reason;
+    } rejected[] = {
+        { { "save", "--monitor", "-1" }, "--monitor" },
+        { { "save", "--monitor", "one" }, "--monitor" },
+        { { "save", "--monitor", "64" }, "--monitor" },
+        { { "save", "--monitor", "00" }, "--monitor" },
+        { { "save", "--monitor" }, "needs a value" },
+        { { "save", "--all-monitors=yes" }, "takes no value" },
+        { { "save", "--scale", "0.4" }, "--scale" },
+        { { "save", "--scale", "9" }, "--scale" },
+        { { "save", "--scale", "nan" }, "--scale" },
+        { { "save", "--scale", "" }, "--scale" },
+        { { "info", "--scale", "2" }, "does not apply" },
+    };
+    std::string usage = CommandLine::Usage();
+    for (const char* word :
+        { "--monitor", "--all-monitors", "--scale", "SAVERHOST_READ_ONLY_SETTINGS", "Xft.dpi" })
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+
+    for (const auto& c : rejected) {
+        SCOPED_TRACE(joined(c.args));
+        HostOptions options;
+        std::string error;
+        EXPECT_FALSE(CommandLine::Parse(c.args, &options, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(DesktopOptions, EachMonitorsSaverGetsItsMonitorAndFilesOfItsOwn)
+{
+    const struct {
+        std::vector<std::string> args;
+        int index;
+        std::string expected;
+    } cases[] = {
+        { { "save", "--all-monitors", "a.so" }, 0, "save a.so --monitor 0" },
+        { { "save", "--all-monitors", "--duration", "2", "a.so" }, 1,
+            "save --duration 2 a.so --monitor 1" },
+        { { "save", "--snapshot", "out/shot.png", "--all-monitors" }, 1,
+            "save --snapshot out/shot.png --monitor 1 --snapshot out/shot-1.png" },
+        { { "save", "--snapshot=shot", "--all-monitors" }, 0,
+            "save --snapshot=shot --monitor 0 --snapshot shot-0" },
+        { { "save", "--snapshot", "a.b/shot", "--all-monitors" }, 2,
+            "save --snapshot a.b/shot --monitor 2 --snapshot a.b/shot-2" },
+        { { "save", "--all-monitors", "--record", "frames" }, 1,
+            "save --record frames --monitor 1 --record frames/monitor-1" },
+        // After "--" everything is the add-on, even a name that looks like the option.
+        { { "save", "--all-monitors", "--", "--all-monitors" }, 0,
+            "save --monitor 0 -- --all-monitors" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        HostOptions options = parsed(c.args);
+        std::vector<std::string> child = MonitorFanout::ChildArguments(c.args, options, c.index);
+        EXPECT_EQ(joined(child), c.expected);
+        HostOptions childOptions = parsed(child);
+        EXPECT_EQ(childOptions.monitor, c.index);
+        EXPECT_FALSE(childOptions.allMonitors);
+    }
+}
+
+TEST(DesktopOptions, DisplayScaleFromTheDesktop)
+{
+    EXPECT_EQ(DisplayScale::FromResources("Xft.dpi:\t192\n"), 2.0);
+    EXPECT_EQ(
+        DisplayScale::FromResources("*customization:\t-color\nXft.dpi:\t144\nXft.hinting:\t1\n"),
+        1.5);
+    EXPECT_EQ(DisplayScale::FromResources("Xft.dpi: 96"), 1.0);
+    // The last entry wins, as in the resource database.
+    EXPECT_EQ(DisplayScale::FromResources("Xft.dpi:\t96\nXft.dpi:\t192\n"), 2.0);
+    for (const char* unusable : { "", "Xft.dpi:\n", "Xft.dpi:\tmany\n", "Xft.dpi:\t-96\n",
+             "Xft.dpi:\t10000\n", "Xft.dpis:\t192\n", "Xft.antialias:\t1\n" })
+        EXPECT_EQ(DisplayScale::FromResources(unusable), std::nullopt) << unusable;
+    EXPECT_EQ(DisplayScale::FromResources(nullptr), std::nullopt);
+
+    EXPECT_EQ(DisplayScale::FromGdkScale("2"), 2.0);
+    EXPECT_EQ(DisplayScale::FromGdkScale("1"), 1.0);
+    for (const char* unusable : { "", "0", "1.5", "two", "-2", "2x", "99" })
+        EXPECT_EQ(DisplayScale::FromGdkScale(unusable), std::nullopt) << unusable;
+    EXPECT_EQ(DisplayScale::FromGdkScale(nullptr), std::nullopt);
+
+    // Measured DPIs: to the nearest half, never below 1.
+    EXPECT_EQ(DisplayScale::FromDpi(92), 1.0);
+    EXPECT_EQ(DisplayScale::FromDpi(72), 1.0);
+    EXPECT_EQ(DisplayScale::FromDpi(109), 1.0);
+    EXPECT_EQ(DisplayScale::FromDpi(163), 1.5);
+    EXPECT_EQ(DisplayScale::FromDpi(282), 3.0);
+    EXPECT_EQ(DisplayScale::FromDpi(0), std::nullopt);
+
+    // Xft.dpi, then GDK_SCALE, then the DPI; 1 when nothing is known.
+    EXPECT_EQ(DisplayScale::Choose(2.0, 3.0, 1.5), 2.0);
+    EXPECT_EQ(DisplayScale::Choose(std::nullopt, 3.0, 1.5), 3.0);
+    EXPECT_EQ(DisplayScale::Choose(std::nullopt, std::nullopt, 1.5), 1.5);
+    EXPECT_EQ(DisplayScale::Choose(std::nullopt, std::nullopt, std::nullopt), 1.0);
+}

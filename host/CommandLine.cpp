@@ -50,6 +50,7 @@ constexpr OptionRule kOptions[] = {
     { "--window-id", true, false },
     { "--fps", false, false },
     { "--no-exit-on-input", false, false },
+    { "--pace", true, false },
     { "--icons", true, true },
 };
 
@@ -124,6 +125,11 @@ bool apply(const std::string& name, const std::string& value, HostOptions* o, bo
         o->showFps = true;
     } else if (name == "--no-exit-on-input") {
         o->exitOnInput = false;
+    } else if (name == "--pace") {
+        double seconds;
+        if (!CommandLine::ParseSeconds(value, &seconds) || seconds > CommandLine::kMaxPace)
+            return fail(error, "--pace wants seconds from 0 to 3600, not '" + value + "'");
+        o->paceSeconds = seconds;
     } else if (name == "--icons") {
         if (value.empty())
             return fail(error, "--icons wants a folder");
@@ -319,6 +325,8 @@ const char* CommandLine::Usage()
            "                         also taken from XSCREENSAVER_WINDOW)\n"
            "  --fps                  show the frame rate in a corner of the window\n"
            "  --no-exit-on-input     keys and mouse do not end a save run\n"
+           "  --pace SECONDS         how long a picture takes to sweep across (default 6; 0\n"
+           "                         draws as fast as the machine can)\n"
            "\n"
            "ADDON defaults to OrrenKorve.so beside saverhost, then the install folder; a bare\n"
            "name is looked up in those folders, with or without \".so\".\n"

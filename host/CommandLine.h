@@ -37,6 +37,8 @@ struct HostOptions {
     std::optional<uint64> windowId;
     bool showFps = false;
     bool exitOnInput = true;
+    // Seconds a picture drawn one call a pixel takes to sweep its view; 0 unpaced.
+    double paceSeconds = 6.0;
 
     // info
     std::string iconsDir;
@@ -47,6 +49,7 @@ public:
     static constexpr int32 kMaxSide = 16384;
     static constexpr double kMaxDuration = 1e9;
     static constexpr int32 kMaxRecordInterval = 3600 * 1000;
+    static constexpr double kMaxPace = 3600;
 
     // `args` without the program name. On failure `error` receives a one-line reason.
     static bool Parse(

@@ -16,10 +16,13 @@ public:
         std::string display; // the backend's name
         int32 width = 0;
         int32 height = 0;
+        double cpuSeconds = 0;
     };
 
     // {"seconds":..,"pixels_drawn":..,"lock_acquisitions":..,"frames_presented":..,
-    //  "messages_delivered":..,"mode":..,"display":..,"width":..,"height":..}
+    //  "messages_delivered":..,"mode":..,"display":..,"width":..,"height":..,"cpu_seconds":..}
+    // width and height are the window's at the end; cpu_seconds the process's user and system
+    // time.
     static std::string StatsLine(const Run& run);
 
     // {"threads":[{"id":..,"name":..},..],"semaphores":[{"id":..,"name":..},..]}

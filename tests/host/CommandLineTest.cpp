@@ -76,6 +76,10 @@ TEST(CommandLine, AcceptsWhatUsersWrite)
         { { "save", "--size", "bad", "--help" },
             [](const HostOptions& o) { return o.command == HostCommand::help; } },
         { { "--version" }, [](const HostOptions& o) { return o.command == HostCommand::version; } },
+        // Paced by default; 0 is unpaced.
+        { { "save" }, [](const HostOptions& o) { return o.paceSeconds == 6.0; } },
+        { { "save", "--pace", "4.5" }, [](const HostOptions& o) { return o.paceSeconds == 4.5; } },
+        { { "config", "--pace=0" }, [](const HostOptions& o) { return o.paceSeconds == 0.0; } },
     };
     for (const ParseCase& c : cases) {
         std::string joined;
@@ -124,6 +128,12 @@ TEST(CommandLine, RejectsBadOptionsWithAReason)
         { { "save", "--icons", "d" }, "does not apply" },
         { { "info", "--headless" }, "does not apply" },
         { { "save", "--snapshot=" }, "--snapshot" },
+        { { "save", "--pace", "-1" }, "--pace" },
+        { { "save", "--pace", "fast" }, "--pace" },
+        { { "save", "--pace", "nan" }, "--pace" },
+        { { "config", "--pace", "3601" }, "--pace" },
+        { { "save", "--pace" }, "needs a value" },
+        { { "info", "--pace", "1" }, "does not apply" },
     };
     for (const RejectCase& c : cases) {
         std::string joined;
@@ -141,9 +151,10 @@ TEST(CommandLine, RejectsBadOptionsWithAReason)
 TEST(CommandLine, UsageNamesEveryCommandAndOption)
 {
     std::string usage = CommandLine::Usage();
-    for (const char* word : { "save", "config", "info", "--help", "--version", "--size",
-             "--headless", "--duration", "--snapshot", "--record", "--record-interval",
-             "--settings", "--stats", "--objects", "--fullscreen", "--window-id", "--span", "--fps",
-             "--no-exit-on-input", "--icons", "XSCREENSAVER_WINDOW", "SAVERHOST_STOP_TIMEOUT_MS" })
+    for (const char* word :
+        { "save", "config", "info", "--help", "--version", "--size", "--headless", "--duration",
+            "--snapshot", "--record", "--record-interval", "--settings", "--stats", "--objects",
+            "--fullscreen", "--window-id", "--span", "--fps", "--no-exit-on-input", "--icons",
+            "--pace", "XSCREENSAVER_WINDOW", "SAVERHOST_STOP_TIMEOUT_MS" })
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }

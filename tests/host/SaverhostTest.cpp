@@ -307,6 +307,8 @@ TEST_F(Saverhost, BadOptionsGiveTheUsageAndStatusTwo)
         { "save", "--bogus", HOST_PROBE },
         { "config", "--icons", "d", HOST_PROBE },
         { "save", HOST_PROBE, HOST_PROBE },
+        { "save", "--pace", "-2", HOST_PROBE },
+        { "config", "--pace", "slow", HOST_PROBE },
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? "(none)" : args.back());
@@ -369,4 +371,35 @@ TEST_F(Saverhost, RunsOrrenKorve)
         EXPECT_EQ(settings.FindString("class", &className), B_OK);
         EXPECT_STREQ(className, "OrrenKorve");
     }
+}
+
+// The pace holds a picture to its sweep time; --pace 0 draws as fast as the machine can. The
+// final size and the CPU time are in the stats.
+TEST_F(Saverhost, ThePaceHoldsThePictureAndZeroLetsItRun)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve.so is not built";
+    constexpr double kPixels = 160 * 120;
+    auto pixels_drawn = [&](const std::vector<std::string>& pace, double* cpu) {
+        std::vector<std::string> args { "save", "--headless", "--duration", "0.5", "--size",
+            "160x120", "--settings", Settings(), "--stats" };
+        args.insert(args.end(), pace.begin(), pace.end());
+        args.push_back(ORREN_KORVE);
+        ChildResult r = Run(args);
+        EXPECT_TRUE(ran_cleanly(r));
+        EXPECT_NE(r.out.find("\"width\":160,\"height\":120"), std::string::npos) << r.out;
+        *cpu = json_number(r.out, "cpu_seconds");
+        return json_number(r.out, "pixels_drawn");
+    };
+    double cpu = -1;
+    // Two seconds a sweep: a quarter of a picture in half a second, and more than nothing.
+    const double paced = pixels_drawn({ "--pace", "2" }, &cpu);
+    EXPECT_GT(paced, 0);
+    EXPECT_LT(paced, 0.6 * kPixels);
+    EXPECT_GE(cpu, 0);
+    EXPECT_LT(cpu, 10);
+    // The default is slower still.
+    EXPECT_LT(pixels_drawn({}, &cpu), 0.6 * kPixels);
+    // Unpaced, a picture of this size takes milliseconds.
+    EXPECT_GT(pixels_drawn({ "--pace", "0" }, &cpu), 3 * kPixels);
 }

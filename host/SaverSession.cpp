@@ -200,6 +200,8 @@ int SaverSession::Run()
     // The size at the end: the user or the window's owner may have resized it.
     run.width = int32(window->Bounds().Width()) + 1;
     run.height = int32(window->Bounds().Height()) + 1;
+    run.framesUploaded = display->FramesUploaded();
+    run.pixelsUploaded = display->PixelsUploaded();
 
     void* archive = nullptr;
     int32 archiveSize = 0;

@@ -45,7 +45,8 @@ std::string StatsReport::StatsLine(const Run& run)
         + ",\"messages_delivered\":" + std::to_string(run.window.messagesDelivered)
         + ",\"mode\":" + Quote(run.mode) + ",\"display\":" + Quote(run.display)
         + ",\"width\":" + std::to_string(run.width) + ",\"height\":" + std::to_string(run.height)
-        + ",\"cpu_seconds\":" + cpu + "}";
+        + ",\"cpu_seconds\":" + cpu + ",\"frames_uploaded\":" + std::to_string(run.framesUploaded)
+        + ",\"pixels_uploaded\":" + std::to_string(run.pixelsUploaded) + "}";
 }
 
 std::string StatsReport::ObjectsLine(

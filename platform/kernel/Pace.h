@@ -31,7 +31,9 @@ constexpr bigtime_t kPaceLongestWait = 25000;
 
 inline void charge_pace(uint64 picoseconds)
 {
-    tlSelf.paceOwed += picoseconds;
+    // Unpaced drawing (most of it, and every benchmark) touches no thread-local state.
+    if (picoseconds != 0) [[unlikely]]
+        tlSelf.paceOwed += picoseconds;
 }
 
 inline bool pace_owed()

@@ -40,7 +40,12 @@ void HeadlessDisplay::Present()
     if (fWindow != nullptr) {
         if (!fShadow)
             fShadow = std::make_unique<Framebuffer>(fWidth, fHeight);
-        fWindow->PresentInto(*fShadow);
+        // An unchanged window copies nothing (PresentInto only looks at its record of changes).
+        const PixelRect changed = fWindow->PresentInto(*fShadow);
+        if (!changed.IsEmpty()) {
+            fFramesUploaded++;
+            fPixelsUploaded += uint64(changed.Width()) * uint64(changed.Height());
+        }
         fFrames++;
     }
 

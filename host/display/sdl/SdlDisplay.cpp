@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -57,7 +58,7 @@ status_t SdlDisplay::Open(const DisplayRequest& request, std::string* error)
     status_t status = request.windowId ? CreateForeignWindow(*request.windowId, error)
                                        : CreateOwnWindow(request, error);
     if (status == B_OK)
-        status = CreateRenderer(fForeign, error);
+        status = CreatePresenter(error);
     if (status == B_OK && !fForeign) {
         SDL_ShowWindow(fSdlWindow);
         fWindowId = SDL_GetWindowID(fSdlWindow);
@@ -202,13 +203,32 @@ status_t SdlDisplay::CreateRenderer(bool software, std::string* error)
     return B_OK;
 }
 
+status_t SdlDisplay::CreatePresenter(std::string* error)
+{
+    const char* wanted = std::getenv("SAVERHOST_PRESENT");
+    if (wanted == nullptr || std::string(wanted) != "renderer") {
+        // The video driver's own framebuffer (X11: a shared-memory image), not a texture that SDL
+        // would draw through a renderer of its own.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(fSdlWindow) != nullptr) {
+            fUseSurface = true;
+            return B_OK;
+        }
+    }
+    return CreateRenderer(fForeign, error);
+}
+
 bool SdlDisplay::CurrentSize(int32* width, int32* height)
 {
     if (fForeign && fProbe)
         return fProbe->GetSize(fForeignWindow, width, height);
     int w = 0, h = 0;
     // The drawable, in pixels: larger than the window's size on a HiDPI display.
-    if (SDL_GetRendererOutputSize(fRenderer, &w, &h) != 0 || w <= 0 || h <= 0)
+    if (fUseSurface)
+        SDL_GetWindowSizeInPixels(fSdlWindow, &w, &h);
+    else if (SDL_GetRendererOutputSize(fRenderer, &w, &h) != 0)
+        return false;
+    if (w <= 0 || h <= 0)
         return false;
     *width = w;
     *height = h;
@@ -220,6 +240,7 @@ void SdlDisplay::Attach(BWindow* window)
     fWindow = window;
     fNextFrame = Clock::now();
     fOverlayArea = PixelRect {};
+    fWholeFrameDue = true;
 }
 
 void SdlDisplay::HandleEvent(const SDL_Event& event, DisplayEvents* events)
@@ -239,6 +260,12 @@ void SdlDisplay::HandleEvent(const SDL_Event& event, DisplayEvents* events)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_ENTER:
             fInput.Rebase();
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            // What the screen showed may be gone.
+            fWholeFrameDue = true;
             break;
         default:
             break;
@@ -346,7 +373,6 @@ void SdlDisplay::Upload(const PixelRect& rect)
 
 void SdlDisplay::UploadOverlay()
 {
-    fOverlay->Update(fWindow->Stats(), Clock::now());
     PixelRect area = fOverlay->Area(fShadow->Width(), fShadow->Height());
     // Where the read-out was and is no more shows the picture again.
     if (!fOverlayArea.IsEmpty())
@@ -363,28 +389,104 @@ void SdlDisplay::UploadOverlay()
 void SdlDisplay::Present()
 {
     Clock::time_point started = Clock::now();
-    if (fWindow && fRenderer) {
+    if (fWindow && (fRenderer || fUseSurface)) {
         if (!fShadow)
             fShadow = std::make_unique<Framebuffer>(fWidth, fHeight);
         int32 oldWidth = fShadow->Width(), oldHeight = fShadow->Height();
         PixelRect changed = fWindow->PresentInto(*fShadow);
-        bool fresh = !fTexture || oldWidth != fShadow->Width() || oldHeight != fShadow->Height()
-            || fTextureWidth != fShadow->Width() || fTextureHeight != fShadow->Height();
-        if (EnsureTexture(fShadow->Width(), fShadow->Height())) {
-            if (fresh)
-                changed = PixelRect { 0, 0, fShadow->Width(), fShadow->Height() };
-            if (fOverlay) {
-                // The read-out is redrawn whenever the picture under it changes.
-                Upload(changed);
-                UploadOverlay();
-            } else {
-                Upload(changed);
-            }
-            SDL_RenderCopy(fRenderer, fTexture, nullptr, nullptr);
+        if (oldWidth != fShadow->Width() || oldHeight != fShadow->Height())
+            fWholeFrameDue = true;
+        bool overlayChanged = fOverlay && fOverlay->Update(fWindow->Stats(), Clock::now());
+        if (!Visible()) {
+            fWholeFrameDue = true;
+        } else {
+            if (fWholeFrameDue)
+                changed = fShadow->Rect();
+            if (fUseSurface)
+                ShowOnSurface(changed, overlayChanged);
+            else
+                ShowWithRenderer(changed, overlayChanged);
         }
-        SDL_RenderPresent(fRenderer);
     }
     Pace(started);
+}
+
+bool SdlDisplay::Visible()
+{
+    if (fForeign)
+        return !fProbe || fProbe->WasViewable();
+    return !(SDL_GetWindowFlags(fSdlWindow) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+}
+
+void SdlDisplay::CountUpload(const PixelRect& rect)
+{
+    fPixelsUploaded += uint64(rect.Width()) * uint64(rect.Height());
+}
+
+void SdlDisplay::ShowOnSurface(const PixelRect& changed, bool overlayChanged)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(fSdlWindow);
+    if (surface == nullptr)
+        return;
+    const PixelRect bounds { 0, 0, std::min(surface->w, fShadow->Width()),
+        std::min(surface->h, fShadow->Height()) };
+    SDL_Rect rects[3];
+    int count = 0;
+    // Converts `rect` of a picture whose first row starts at `pixels` into the surface.
+    auto put = [&](const PixelRect& rect, const rgb_color* pixels, int32 pitch) {
+        uint8* target = static_cast<uint8*>(surface->pixels) + size_t(rect.y0) * surface->pitch
+            + size_t(rect.x0) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(rect.Width(), rect.Height(), SDL_PIXELFORMAT_RGBA32, pixels,
+            pitch * int(sizeof(rgb_color)), surface->format->format, target, surface->pitch);
+        rects[count++] = SDL_Rect { rect.x0, rect.y0, rect.Width(), rect.Height() };
+        CountUpload(rect);
+    };
+    auto putShadow = [&](const PixelRect& rect) {
+        const PixelRect r = rect & bounds;
+        if (!r.IsEmpty())
+            put(r, fShadow->Row(r.y0) + r.x0, fShadow->Width());
+    };
+    putShadow(changed);
+    if (fOverlay) {
+        const PixelRect area = fOverlay->Area(bounds.Width(), bounds.Height());
+        if (overlayChanged || fWholeFrameDue || !(area == fOverlayArea)
+            || !(changed & area).IsEmpty()) {
+            // Where the read-out was and is no more shows the picture again.
+            if (!(area == fOverlayArea))
+                putShadow(fOverlayArea);
+            fOverlayArea = area;
+            if (!area.IsEmpty()) {
+                fOverlay->Compose(*fShadow, area, &fOverlayPixels);
+                put(area, fOverlayPixels.data(), area.Width());
+            }
+        }
+    }
+    if (count == 0)
+        return;
+    SDL_UpdateWindowSurfaceRects(fSdlWindow, rects, count);
+    fFramesUploaded++;
+    fWholeFrameDue = false;
+}
+
+void SdlDisplay::ShowWithRenderer(const PixelRect& changed, bool overlayChanged)
+{
+    const int32 width = fShadow->Width(), height = fShadow->Height();
+    const bool fresh = !fTexture || fTextureWidth != width || fTextureHeight != height;
+    if (!EnsureTexture(width, height))
+        return;
+    const PixelRect sent = fresh ? fShadow->Rect() : changed;
+    const bool overlayDue = fOverlay
+        && (overlayChanged || fresh || !(sent & fOverlay->Area(width, height)).IsEmpty());
+    if (sent.IsEmpty() && !overlayDue)
+        return;
+    Upload(sent);
+    CountUpload(sent);
+    if (overlayDue)
+        UploadOverlay();
+    SDL_RenderCopy(fRenderer, fTexture, nullptr, nullptr);
+    SDL_RenderPresent(fRenderer);
+    fFramesUploaded++;
+    fWholeFrameDue = false;
 }
 
 void SdlDisplay::Pace(Clock::time_point started)
@@ -431,4 +533,6 @@ void SdlDisplay::Close()
     fForeign = false;
     fForeignGone = false;
     fWindowId = 0;
+    fUseSurface = false;
+    fWholeFrameDue = true;
 }

@@ -23,10 +23,13 @@ public:
     status_t Open(std::string* error);
     // Whether `window` exists now, with its size. False after a failed Open.
     bool GetSize(uint64 window, int32* width, int32* height);
+    // Whether the window was mapped and all its ancestors too, at the last GetSize that found it.
+    bool WasViewable() const { return fViewable; }
     void Close();
 
 private:
     struct Library;
     Library* fLibrary = nullptr;
     void* fDisplay = nullptr;
+    bool fViewable = true;
 };

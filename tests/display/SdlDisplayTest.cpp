@@ -470,3 +470,45 @@ TEST_F(SpanTest, SpanCoversEveryDisplayWithOneWindow)
 }
 
 } // namespace
+
+namespace {
+
+double stats_number(const std::string& out, const std::string& key)
+{
+    std::string::size_type at = out.find("\"" + key + "\":");
+    return at == std::string::npos ? -1 : std::stod(out.substr(at + key.size() + 3));
+}
+
+} // namespace
+
+// A picture that stays as it is costs no uploads; the read-out, which changes twice a second,
+// sends only its own corner.
+TEST_F(SdlDisplayTest, OnlyWhatChangedReachesTheScreen)
+{
+    constexpr double kArea = 320 * 240;
+    for (bool fps : { false, true }) {
+        SCOPED_TRACE(fps ? "--fps" : "still");
+        std::vector<std::string> args { "--size", "320x240", "--stats", "--no-exit-on-input" };
+        if (fps)
+            args.push_back("--fps");
+        std::unique_ptr<ChildProcess> saver = Start("save", args);
+        uint64 window = FindWindow(*saver);
+        ASSERT_NE(window, 0u);
+        WaitForPicture(window, expected_pattern(320, 240), { 0, 0, 200, 60 });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        saver->Signal(SIGTERM);
+        ChildResult result = saver->Wait(10);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const double presented = stats_number(result.out, "frames_presented");
+        const double frames = stats_number(result.out, "frames_uploaded");
+        const double pixels = stats_number(result.out, "pixels_uploaded");
+        EXPECT_GE(presented, 30) << result.out;
+        EXPECT_GE(frames, 1) << result.out;
+        // The first frame (or two, when the picture came after it) sends the whole window.
+        EXPECT_LE(pixels, 2 * kArea + (frames - 1) * 200 * 60) << result.out;
+        if (!fps)
+            EXPECT_LE(frames, 5) << result.out;
+        else
+            EXPECT_GE(frames, 3) << result.out;
+    }
+}

@@ -403,3 +403,30 @@ TEST_F(Saverhost, ThePaceHoldsThePictureAndZeroLetsItRun)
     // Unpaced, a picture of this size takes milliseconds.
     EXPECT_GT(pixels_drawn({ "--pace", "0" }, &cpu), 3 * kPixels);
 }
+
+// Headless presenting copies only what changed: nothing at all for an add-on that draws nothing,
+// a narrow band a frame for the paced sweep.
+TEST_F(Saverhost, PresentingCopiesOnlyWhatChanged)
+{
+    if (std::string(TEST_MODULE).empty() || std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "the add-ons are not built";
+    constexpr double kArea = 320 * 240;
+    auto uploads = [&](const char* addon, double* frames, double* pixels) {
+        ChildResult r = Run({ "save", "--headless", "--duration", "0.6", "--size", "320x240",
+            "--pace", "2", "--settings", Settings(), "--stats", addon });
+        EXPECT_TRUE(ran_cleanly(r));
+        *frames = json_number(r.out, "frames_uploaded");
+        *pixels = json_number(r.out, "pixels_uploaded");
+        return json_number(r.out, "frames_presented");
+    };
+    double frames = 0, pixels = 0;
+    EXPECT_GE(uploads(TEST_MODULE, &frames, &pixels), 20);
+    // Only the first frame, with the view's background.
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(pixels, kArea);
+
+    EXPECT_GE(uploads(ORREN_KORVE, &frames, &pixels), 20);
+    EXPECT_GE(frames, 10);
+    // A picture sweeps in 2 s, so a frame sends a few columns, not the window.
+    EXPECT_LT((pixels - kArea) / (frames - 1), 0.1 * kArea);
+}

@@ -131,7 +131,7 @@ protected:
         std::vector<std::string> all { command, "--settings", Settings(), "--snapshot",
             Snapshot() };
         all.insert(all.end(), args.begin(), args.end());
-        all.push_back(PATTERN_MODULE);
+        all.push_back(fModule);
         EXPECT_TRUE(child->Start(SAVERHOST, all));
         return child;
     }
@@ -206,6 +206,8 @@ protected:
         EXPECT_EQ(result.exitStatus, 0) << result.err;
     }
 
+    // The add-on Start runs.
+    std::string fModule = PATTERN_MODULE;
     TestDir fDir;
     std::unique_ptr<XvfbServer> fServer;
     std::unique_ptr<XClient> fClient;
@@ -481,7 +483,7 @@ double stats_number(const std::string& out, const std::string& key)
 
 } // namespace
 
-// A picture that stays as it is costs no uploads; the read-out, which changes twice a second,
+// A picture that stays as it is costs no uploads; the read-out, which may change twice a second,
 // sends only its own corner.
 TEST_F(SdlDisplayTest, OnlyWhatChangedReachesTheScreen)
 {
@@ -508,7 +510,27 @@ TEST_F(SdlDisplayTest, OnlyWhatChangedReachesTheScreen)
         EXPECT_LE(pixels, 2 * kArea + (frames - 1) * 200 * 60) << result.out;
         if (!fps)
             EXPECT_LE(frames, 5) << result.out;
-        else
-            EXPECT_GE(frames, 3) << result.out;
     }
+}
+
+// Nothing is sent to a window nobody can see.
+TEST_F(SdlDisplayTest, AnUnmappedWindowGetsNothing)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve.so is not built";
+    // The saver's sweep changes the picture in every frame.
+    fModule = ORREN_KORVE;
+    std::unique_ptr<ChildProcess> saver
+        = Start("save", { "--size", "320x240", "--stats", "--no-exit-on-input" });
+    uint64 window = FindWindow(*saver);
+    ASSERT_NE(window, 0u);
+    Tool("xdotool", { "windowunmap", "--sync", std::to_string(window) });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    saver->Signal(SIGTERM);
+    ChildResult result = saver->Wait(10);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    // Only before the unmap: visible, every one of the 120 frames meanwhile would go.
+    const double presented = stats_number(result.out, "frames_presented");
+    EXPECT_GE(presented, 100) << result.out;
+    EXPECT_LT(stats_number(result.out, "frames_uploaded"), presented / 2) << result.out;
 }

@@ -346,6 +346,8 @@ void BView::Internal::StrokeSegment(
     const int64 x0 = floor_any(start.x + s.offsetX), y0 = floor_any(start.y + s.offsetY);
     const int64 x1 = floor_any(end.x + s.offsetX), y1 = floor_any(end.y + s.offsetY);
     uint64 painted = 0;
+    // A rectangle of its own in the record of changes (see Framebuffer.h).
+    w.framebuffer.CloseChanged();
     auto plot = [&](int64 x, int64 y) {
         if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1) {
             w.framebuffer.SetPixel(int32(x), int32(y), color);
@@ -372,6 +374,7 @@ void BView::Internal::StrokeSegment(
             plot(x, y);
         }
     }
+    w.framebuffer.CloseChanged();
     w.CountPixels(painted);
 }
 
@@ -418,6 +421,7 @@ void BView::DrawString(const char* string, BPoint where, escapement_delta* delta
     const rgb_color high = s.highColor;
     Framebuffer& pixels = w.framebuffer;
     uint64 painted = 0;
+    pixels.CloseChanged();
     auto blend = [](uint8 over, uint8 under, uint32 coverage) {
         return uint8((over * coverage + under * (255 - coverage) + 127) / 255);
     };
@@ -453,6 +457,7 @@ void BView::DrawString(const char* string, BPoint where, escapement_delta* delta
             p = next;
         }
     }
+    pixels.CloseChanged();
     w.CountPixels(painted);
 }
 

@@ -183,16 +183,27 @@ Framebuffer& BWindow::Pixels()
 
 PixelRect BWindow::PresentInto(Framebuffer& dest)
 {
+    std::vector<PixelRect> rects;
+    return PresentInto(dest, &rects);
+}
+
+PixelRect BWindow::PresentInto(Framebuffer& dest, std::vector<PixelRect>* rects)
+{
+    rects->clear();
     AutoLocker<BWindow> lock(this);
     if (!lock)
         return PixelRect {};
     Framebuffer& pixels = fState->framebuffer;
-    PixelRect changed = pixels.TakeChanged();
+    *rects = pixels.TakeChangedRects();
     if (dest.Width() != pixels.Width() || dest.Height() != pixels.Height()) {
         dest.Resize(pixels.Width(), pixels.Height());
-        changed = pixels.Rect();
+        rects->assign(1, pixels.Rect());
     }
-    dest.CopyFrom(pixels, changed);
+    PixelRect changed;
+    for (const PixelRect& rect : *rects) {
+        dest.CopyFrom(pixels, rect);
+        changed = changed | rect;
+    }
     fState->framesPresented.store(
         fState->framesPresented.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return changed.IsEmpty() ? PixelRect {} : changed;

@@ -29,6 +29,7 @@
 #include "interface/Framebuffer.h"
 
 #include <string>
+#include <vector>
 
 class BView;
 
@@ -88,6 +89,9 @@ public:
     // records it as changed in `dest` too, and counts a presented frame. A display presents into
     // the same `dest` every time, so that it accumulates the whole picture.
     PixelRect PresentInto(Framebuffer& dest);
+    // The same, leaving in *rects the rectangles that changed (none overlapping another; the whole
+    // window after a resize), and copying only those.
+    PixelRect PresentInto(Framebuffer& dest, std::vector<PixelRect>* rects);
     // The window's pixels as an 8-bit RGB PNG, written atomically (temporary file, then rename).
     // The lock is held only to copy the pixels.
     status_t WriteSnapshot(const char* path);

@@ -3,6 +3,7 @@
 #include "interface/BWindow.h"
 
 #include <thread>
+#include <vector>
 
 HeadlessDisplay::HeadlessDisplay() = default;
 
@@ -41,11 +42,12 @@ void HeadlessDisplay::Present()
         if (!fShadow)
             fShadow = std::make_unique<Framebuffer>(fWidth, fHeight);
         // An unchanged window copies nothing (PresentInto only looks at its record of changes).
-        const PixelRect changed = fWindow->PresentInto(*fShadow);
-        if (!changed.IsEmpty()) {
+        std::vector<PixelRect> changed;
+        fWindow->PresentInto(*fShadow, &changed);
+        if (!changed.empty())
             fFramesUploaded++;
-            fPixelsUploaded += uint64(changed.Width()) * uint64(changed.Height());
-        }
+        for (const PixelRect& rect : changed)
+            fPixelsUploaded += uint64(rect.Width()) * uint64(rect.Height());
         fFrames++;
     }
 

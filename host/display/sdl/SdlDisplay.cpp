@@ -393,7 +393,7 @@ void SdlDisplay::Present()
         if (!fShadow)
             fShadow = std::make_unique<Framebuffer>(fWidth, fHeight);
         int32 oldWidth = fShadow->Width(), oldHeight = fShadow->Height();
-        PixelRect changed = fWindow->PresentInto(*fShadow);
+        fWindow->PresentInto(*fShadow, &fChanged);
         if (oldWidth != fShadow->Width() || oldHeight != fShadow->Height())
             fWholeFrameDue = true;
         bool overlayChanged = fOverlay && fOverlay->Update(fWindow->Stats(), Clock::now());
@@ -401,11 +401,11 @@ void SdlDisplay::Present()
             fWholeFrameDue = true;
         } else {
             if (fWholeFrameDue)
-                changed = fShadow->Rect();
+                fChanged.assign(1, fShadow->Rect());
             if (fUseSurface)
-                ShowOnSurface(changed, overlayChanged);
+                ShowOnSurface(overlayChanged);
             else
-                ShowWithRenderer(changed, overlayChanged);
+                ShowWithRenderer(overlayChanged);
         }
     }
     Pace(started);
@@ -423,22 +423,29 @@ void SdlDisplay::CountUpload(const PixelRect& rect)
     fPixelsUploaded += uint64(rect.Width()) * uint64(rect.Height());
 }
 
-void SdlDisplay::ShowOnSurface(const PixelRect& changed, bool overlayChanged)
+bool SdlDisplay::OverlayUnderChange(const PixelRect& area) const
+{
+    for (const PixelRect& rect : fChanged)
+        if (!(rect & area).IsEmpty())
+            return true;
+    return false;
+}
+
+void SdlDisplay::ShowOnSurface(bool overlayChanged)
 {
     SDL_Surface* surface = SDL_GetWindowSurface(fSdlWindow);
     if (surface == nullptr)
         return;
     const PixelRect bounds { 0, 0, std::min(surface->w, fShadow->Width()),
         std::min(surface->h, fShadow->Height()) };
-    SDL_Rect rects[3];
-    int count = 0;
+    std::vector<SDL_Rect> rects;
     // Converts `rect` of a picture whose first row starts at `pixels` into the surface.
     auto put = [&](const PixelRect& rect, const rgb_color* pixels, int32 pitch) {
         uint8* target = static_cast<uint8*>(surface->pixels) + size_t(rect.y0) * surface->pitch
             + size_t(rect.x0) * surface->format->BytesPerPixel;
         SDL_ConvertPixels(rect.Width(), rect.Height(), SDL_PIXELFORMAT_RGBA32, pixels,
             pitch * int(sizeof(rgb_color)), surface->format->format, target, surface->pitch);
-        rects[count++] = SDL_Rect { rect.x0, rect.y0, rect.Width(), rect.Height() };
+        rects.push_back(SDL_Rect { rect.x0, rect.y0, rect.Width(), rect.Height() });
         CountUpload(rect);
     };
     auto putShadow = [&](const PixelRect& rect) {
@@ -446,11 +453,12 @@ void SdlDisplay::ShowOnSurface(const PixelRect& changed, bool overlayChanged)
         if (!r.IsEmpty())
             put(r, fShadow->Row(r.y0) + r.x0, fShadow->Width());
     };
-    putShadow(changed);
+    for (const PixelRect& rect : fChanged)
+        putShadow(rect);
     if (fOverlay) {
         const PixelRect area = fOverlay->Area(bounds.Width(), bounds.Height());
         if (overlayChanged || fWholeFrameDue || !(area == fOverlayArea)
-            || !(changed & area).IsEmpty()) {
+            || OverlayUnderChange(area)) {
             // Where the read-out was and is no more shows the picture again.
             if (!(area == fOverlayArea))
                 putShadow(fOverlayArea);
@@ -461,26 +469,29 @@ void SdlDisplay::ShowOnSurface(const PixelRect& changed, bool overlayChanged)
             }
         }
     }
-    if (count == 0)
+    if (rects.empty())
         return;
-    SDL_UpdateWindowSurfaceRects(fSdlWindow, rects, count);
+    SDL_UpdateWindowSurfaceRects(fSdlWindow, rects.data(), int(rects.size()));
     fFramesUploaded++;
     fWholeFrameDue = false;
 }
 
-void SdlDisplay::ShowWithRenderer(const PixelRect& changed, bool overlayChanged)
+void SdlDisplay::ShowWithRenderer(bool overlayChanged)
 {
     const int32 width = fShadow->Width(), height = fShadow->Height();
     const bool fresh = !fTexture || fTextureWidth != width || fTextureHeight != height;
     if (!EnsureTexture(width, height))
         return;
-    const PixelRect sent = fresh ? fShadow->Rect() : changed;
+    if (fresh)
+        fChanged.assign(1, fShadow->Rect());
     const bool overlayDue = fOverlay
-        && (overlayChanged || fresh || !(sent & fOverlay->Area(width, height)).IsEmpty());
-    if (sent.IsEmpty() && !overlayDue)
+        && (overlayChanged || fresh || OverlayUnderChange(fOverlay->Area(width, height)));
+    if (fChanged.empty() && !overlayDue)
         return;
-    Upload(sent);
-    CountUpload(sent);
+    for (const PixelRect& rect : fChanged) {
+        Upload(rect);
+        CountUpload(rect);
+    }
     if (overlayDue)
         UploadOverlay();
     SDL_RenderCopy(fRenderer, fTexture, nullptr, nullptr);

@@ -64,8 +64,9 @@ private:
     status_t CreatePresenter(std::string* error);
     bool Visible();
     // The rectangles to send this frame: what changed, and where the read-out was and is.
-    void ShowOnSurface(const PixelRect& changed, bool overlayChanged);
-    void ShowWithRenderer(const PixelRect& changed, bool overlayChanged);
+    void ShowOnSurface(bool overlayChanged);
+    void ShowWithRenderer(bool overlayChanged);
+    bool OverlayUnderChange(const PixelRect& area) const;
     void CountUpload(const PixelRect& rect);
     void Pace(Clock::time_point started);
 
@@ -99,6 +100,8 @@ private:
     bool fUseSurface = false;
     // The screen does not hold the picture (never had it, lost it while hidden, or exposed).
     bool fWholeFrameDue = true;
+    // What changed in the frame being presented.
+    std::vector<PixelRect> fChanged;
     uint64 fFramesUploaded = 0;
     uint64 fPixelsUploaded = 0;
 };

@@ -5,9 +5,9 @@
 // nest: a window shows when it has been shown as often as it has been hidden, plus once.
 //
 // The framebuffer starts opaque black; pixels no view covers stay as they are. It records the
-// rectangle that changed since the last presentation, so PresentInto copies only that, holding the
-// lock for no longer than the copy (the renderer paints a column at a time, so a frame copies a
-// narrow band, not the whole picture).
+// few rectangles that changed since the last presentation, so PresentInto copies only those,
+// holding the lock for no longer than the copy (the renderer paints a column at a time, so a frame
+// copies a narrow band, not the whole picture).
 //
 // The drawing pace: a window can be given a sweep time, and a thread that draws into it is then
 // held to it. Every drawing call (StrokeLine, FillRect, DrawString), whatever it paints, costs

@@ -307,7 +307,7 @@ TEST_F(SdlDisplayTest, ClosingTheWindowEndsTheRun)
 
 TEST_F(SdlDisplayTest, TheFramebufferFollowsAResizedWindow)
 {
-    std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "320x240" });
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "320x240", "--stats" });
     uint64 window = FindWindow(*saver);
     ASSERT_NE(window, 0u);
     WaitForPicture(window, expected_pattern(320, 240));
@@ -315,8 +315,12 @@ TEST_F(SdlDisplayTest, TheFramebufferFollowsAResizedWindow)
     Tool("xdotool", { "windowsize", std::to_string(window), "410", "290" });
     Image shot = WaitForPicture(window, expected_pattern(410, 290));
     EXPECT_EQ(first_difference(shot, expected_pattern(410, 290)), std::nullopt);
-    Terminate(*saver);
+    saver->Signal(SIGTERM);
+    ChildResult result = saver->Wait(10);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
+    // The stats give the size at the end.
+    EXPECT_NE(result.out.find("\"width\":410,\"height\":290"), std::string::npos) << result.out;
 }
 
 // The read-out is drawn over the picture on screen, never into the add-on's framebuffer.
@@ -508,8 +512,9 @@ TEST_F(SdlDisplayTest, OnlyWhatChangedReachesTheScreen)
         EXPECT_GE(frames, 1) << result.out;
         // The first frame (or two, when the picture came after it) sends the whole window.
         EXPECT_LE(pixels, 2 * kArea + (frames - 1) * 200 * 60) << result.out;
-        if (!fps)
+        if (!fps) {
             EXPECT_LE(frames, 5) << result.out;
+        }
     }
 }
 

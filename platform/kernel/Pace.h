@@ -25,7 +25,7 @@ namespace kernel {
 
 constexpr uint64 kPicosecondsPerMicrosecond = 1000000;
 constexpr uint64 kPaceSettleAt = 1000 * kPicosecondsPerMicrosecond; // 1 ms
-constexpr bigtime_t kPaceSlice = 4000; // microseconds
+constexpr bigtime_t kPaceSlice = 10000; // microseconds
 constexpr bigtime_t kPaceSlack = 20000;
 constexpr bigtime_t kPaceLongestWait = 25000;
 

@@ -81,7 +81,11 @@ if command -v xdotool >/dev/null; then
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] && measure "save --window-id (1920x1080)" save --window-id "$window" "$korve"
+  if [ -n "$window" ]; then
+    measure "save --window-id (1920x1080), window surface" save --window-id "$window" "$korve"
+    SAVERHOST_PRESENT=renderer measure "save --window-id (1920x1080), SDL software renderer" \
+      save --window-id "$window" "$korve"
+  fi
   kill "$owner" 2>/dev/null || true
   wait "$owner" 2>/dev/null || true
 fi

@@ -212,7 +212,8 @@ const OptionSpec kOptions[] = {
             s.options.scale = scale;
             return true;
         } },
-    { "--pace", "SECONDS", kRun, false, "the pause between pictures",
+    { "--pace", "SECONDS", kRun, false,
+        "how long a picture takes to sweep across (default 6; 0\ndraws as fast as the machine can)",
         [](const std::string& v, ParseState& s, std::string* e) {
             double seconds;
             if (!parse_decimal(v, CommandLine::kMaxPace, &seconds)) {

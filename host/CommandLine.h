@@ -46,8 +46,8 @@ struct HostOptions {
     std::optional<int32> monitor;
     bool allMonitors = false;
     std::optional<double> scale;
-    // The pause between pictures.
-    std::optional<double> paceSeconds;
+    // Seconds a picture drawn one call a pixel takes to sweep its view; 0 unpaced.
+    double paceSeconds = 6.0;
     // Options taken for the sake of screen-saver daemons that change nothing here, as given
     // ("-delay", "-install", ...); said once on stderr.
     std::vector<std::string> ignored;

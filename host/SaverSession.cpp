@@ -2,6 +2,7 @@
 
 #include "AddonIcon.h"
 #include "AddonLibrary.h"
+#include "CpuTime.h"
 #include "FrameRecorder.h"
 #include "MonitorFanout.h"
 #include "SettingsStore.h"
@@ -175,6 +176,8 @@ int SaverSession::Run()
         window->Bounds(), saving ? "saver view" : "config view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     view->SetViewColor(saving ? kSaverBackground : kConfigBackground);
     window->AddChild(view);
+    // The same on screen and headless, so that a recording looks like the screen.
+    window->SetDrawingPace(bigtime_t(fOptions.paceSeconds * 1e6 + 0.5));
     window->Show();
     display->Attach(window);
 
@@ -217,8 +220,11 @@ int SaverSession::Run()
     run.window = window->Stats();
     run.mode = saving ? "save" : "config";
     run.display = display->Name();
-    run.width = width;
-    run.height = height;
+    // The size at the end: the user or the window's owner may have resized it.
+    run.width = int32(window->Bounds().Width()) + 1;
+    run.height = int32(window->Bounds().Height()) + 1;
+    run.framesUploaded = display->FramesUploaded();
+    run.pixelsUploaded = display->PixelsUploaded();
 
     void* archive = nullptr;
     int32 archiveSize = 0;
@@ -260,8 +266,10 @@ int SaverSession::Run()
         fAddonLeftRunning = true;
     }
 
-    if (fOptions.stats)
+    if (fOptions.stats) {
+        run.cpuSeconds = CpuTime::ProcessSeconds();
         std::printf("%s\n", StatsReport::StatsLine(run).c_str());
+    }
     if (fOptions.objects)
         std::printf("%s\n", StatsReport::ObjectsLine(threads, sems).c_str());
     return status;

@@ -36,13 +36,17 @@ std::string StatsReport::StatsLine(const Run& run)
 {
     char seconds[32];
     std::snprintf(seconds, sizeof(seconds), "%.3f", run.seconds);
+    char cpu[32];
+    std::snprintf(cpu, sizeof(cpu), "%.3f", run.cpuSeconds);
     return std::string("{\"seconds\":") + seconds
         + ",\"pixels_drawn\":" + std::to_string(run.window.pixelsDrawn)
         + ",\"lock_acquisitions\":" + std::to_string(run.window.lockAcquisitions)
         + ",\"frames_presented\":" + std::to_string(run.window.framesPresented)
         + ",\"messages_delivered\":" + std::to_string(run.window.messagesDelivered)
-        + ",\"mode\":" + Quote(run.mode) + ",\"display\":" + Quote(run.display) + ",\"width\":"
-        + std::to_string(run.width) + ",\"height\":" + std::to_string(run.height) + "}";
+        + ",\"mode\":" + Quote(run.mode) + ",\"display\":" + Quote(run.display)
+        + ",\"width\":" + std::to_string(run.width) + ",\"height\":" + std::to_string(run.height)
+        + ",\"cpu_seconds\":" + cpu + ",\"frames_uploaded\":" + std::to_string(run.framesUploaded)
+        + ",\"pixels_uploaded\":" + std::to_string(run.pixelsUploaded) + "}";
 }
 
 std::string StatsReport::ObjectsLine(

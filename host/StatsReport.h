@@ -16,10 +16,16 @@ public:
         std::string display; // the backend's name
         int32 width = 0;
         int32 height = 0;
+        double cpuSeconds = 0;
+        uint64 framesUploaded = 0;
+        uint64 pixelsUploaded = 0;
     };
 
     // {"seconds":..,"pixels_drawn":..,"lock_acquisitions":..,"frames_presented":..,
-    //  "messages_delivered":..,"mode":..,"display":..,"width":..,"height":..}
+    //  "messages_delivered":..,"mode":..,"display":..,"width":..,"height":..,"cpu_seconds":..,
+    //  "frames_uploaded":..,"pixels_uploaded":..}
+    // width and height are the window's at the end; cpu_seconds the process's user and system
+    // time; frames_uploaded and pixels_uploaded what presenting sent on (see Display.h).
     static std::string StatsLine(const Run& run);
 
     // {"threads":[{"id":..,"name":..},..],"semaphores":[{"id":..,"name":..},..]}

@@ -12,8 +12,8 @@
 // - The backend never takes the window lock for longer than BWindow::PresentInto does; it never
 //   calls into the add-on.
 // - Present() copies what changed in the attached window into the backend's shadow framebuffer
-//   (BWindow::PresentInto) and shows it, then waits until the next frame is due, so a loop of
-//   Poll/Present runs at the display's rate (headless: 60 Hz).
+//   (BWindow::PresentInto) and shows only that, then waits until the next frame is due, so a loop
+//   of Poll/Present runs at the display's rate (headless: 60 Hz).
 // - When the content size changes (the user resized the window, a foreign window was resized),
 //   Poll resizes the attached window (BWindow::ResizeTo) and reports the new size.
 #pragma once
@@ -97,6 +97,12 @@ public:
 
     // The pixels as last presented; null before the first Present().
     virtual const Framebuffer* Shadow() const = 0;
+
+    // What presenting cost: the frames that sent anything on (to the screen; headless, into the
+    // shadow) and the pixels they sent. A frame in which nothing changed sends nothing, a changed
+    // band sends that band, and a window nobody can see gets nothing until it shows again.
+    virtual uint64 FramesUploaded() const = 0;
+    virtual uint64 PixelsUploaded() const = 0;
 
     virtual void Close() = 0;
 };

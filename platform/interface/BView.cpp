@@ -339,12 +339,15 @@ void BView::Internal::StrokeSegment(
     State& s = *view->fState;
     BWindow::State& w = *window->fState;
     Refresh(view, w);
+    kernel::charge_pace(s.paceCost);
     const PixelRect clip = s.clip;
     if (clip.IsEmpty())
         return;
     const int64 x0 = floor_any(start.x + s.offsetX), y0 = floor_any(start.y + s.offsetY);
     const int64 x1 = floor_any(end.x + s.offsetX), y1 = floor_any(end.y + s.offsetY);
     uint64 painted = 0;
+    // A rectangle of its own in the record of changes (see Framebuffer.h).
+    w.framebuffer.CloseChanged();
     auto plot = [&](int64 x, int64 y) {
         if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1) {
             w.framebuffer.SetPixel(int32(x), int32(y), color);
@@ -371,6 +374,7 @@ void BView::Internal::StrokeSegment(
             plot(x, y);
         }
     }
+    w.framebuffer.CloseChanged();
     w.CountPixels(painted);
 }
 
@@ -385,6 +389,7 @@ void BView::FillRect(BRect rect, pattern p)
     State& s = *fState;
     BWindow::State& w = *window->fState;
     Internal::Refresh(this, w);
+    kernel::charge_pace(s.paceCost);
     const int64 x0 = floor_any(rect.left + s.offsetX), y0 = floor_any(rect.top + s.offsetY);
     const int64 x1 = floor_any(rect.right + s.offsetX) + 1;
     const int64 y1 = floor_any(rect.bottom + s.offsetY) + 1;
@@ -409,12 +414,14 @@ void BView::DrawString(const char* string, BPoint where, escapement_delta* delta
     State& s = *fState;
     BWindow::State& w = *window->fState;
     Internal::Refresh(this, w);
+    kernel::charge_pace(s.paceCost);
     const PixelRect clip = s.clip;
     if (clip.IsEmpty())
         return;
     const rgb_color high = s.highColor;
     Framebuffer& pixels = w.framebuffer;
     uint64 painted = 0;
+    pixels.CloseChanged();
     auto blend = [](uint8 over, uint8 under, uint32 coverage) {
         return uint8((over * coverage + under * (255 - coverage) + 127) / 255);
     };
@@ -450,6 +457,7 @@ void BView::DrawString(const char* string, BPoint where, escapement_delta* delta
             p = next;
         }
     }
+    pixels.CloseChanged();
     w.CountPixels(painted);
 }
 

@@ -12,6 +12,8 @@ namespace {
 
 // Larger windows are refused as bad input rather than allocated.
 constexpr int32 kLargestSide = 16384;
+// A day: longer sweep times are taken as this one (the cost per call must fit 64 bits).
+constexpr bigtime_t kSlowestDrawingPace = 86400LL * 1000000;
 
 // Pixels along a side of the given inclusive width: round(width) + 1, none for bad values.
 int32 side_in_pixels(float width)
@@ -158,6 +160,22 @@ void BWindow::SetTitle(const char* title)
     fState->title = title ? title : "";
 }
 
+void BWindow::SetDrawingPace(bigtime_t sweepTime)
+{
+    AutoLocker<BWindow> lock(this);
+    if (!lock)
+        return;
+    fState->drawingPace = std::clamp<bigtime_t>(sweepTime, kUnpaced, kSlowestDrawingPace);
+    // Every view's cost per call is part of its drawing cache.
+    BView::Internal::Bump(this);
+}
+
+bigtime_t BWindow::DrawingPace() const
+{
+    AutoLocker<BWindow> lock(const_cast<BWindow*>(this));
+    return fState->drawingPace;
+}
+
 Framebuffer& BWindow::Pixels()
 {
     return fState->framebuffer;
@@ -165,16 +183,27 @@ Framebuffer& BWindow::Pixels()
 
 PixelRect BWindow::PresentInto(Framebuffer& dest)
 {
+    std::vector<PixelRect> rects;
+    return PresentInto(dest, &rects);
+}
+
+PixelRect BWindow::PresentInto(Framebuffer& dest, std::vector<PixelRect>* rects)
+{
+    rects->clear();
     AutoLocker<BWindow> lock(this);
     if (!lock)
         return PixelRect {};
     Framebuffer& pixels = fState->framebuffer;
-    PixelRect changed = pixels.TakeChanged();
+    *rects = pixels.TakeChangedRects();
     if (dest.Width() != pixels.Width() || dest.Height() != pixels.Height()) {
         dest.Resize(pixels.Width(), pixels.Height());
-        changed = pixels.Rect();
+        rects->assign(1, pixels.Rect());
     }
-    dest.CopyFrom(pixels, changed);
+    PixelRect changed;
+    for (const PixelRect& rect : *rects) {
+        dest.CopyFrom(pixels, rect);
+        changed = changed | rect;
+    }
     fState->framesPresented.store(
         fState->framesPresented.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return changed.IsEmpty() ? PixelRect {} : changed;

@@ -5,9 +5,19 @@
 // nest: a window shows when it has been shown as often as it has been hidden, plus once.
 //
 // The framebuffer starts opaque black; pixels no view covers stay as they are. It records the
-// rectangle that changed since the last presentation, so PresentInto copies only that, holding the
-// lock for no longer than the copy (the renderer paints a column at a time, so a frame copies a
-// narrow band, not the whole picture).
+// few rectangles that changed since the last presentation, so PresentInto copies only those,
+// holding the lock for no longer than the copy (the renderer paints a column at a time, so a frame
+// copies a narrow band, not the whole picture).
+//
+// The drawing pace: a window can be given a sweep time, and a thread that draws into it is then
+// held to it. Every drawing call (StrokeLine, FillRect, DrawString), whatever it paints, costs
+// the drawing thread the sweep time divided by the area in pixels of the view it draws into, so a
+// picture painted one call a pixel takes the sweep time to cross its view, whatever the view's
+// size: a small preview sweeps at the same speed as a full-screen view. The thread pays after
+// its outermost Unlock, holding no window lock, so others get the lock while it waits; the
+// window's own thread is charged but never waits. Waits come in slices of about 10 milliseconds,
+// a stall is not made up by a burst, a single wait lasts at most 25 ms, and a thread killed while
+// it waits ends at once (see kernel/Pace.h). A new window is unpaced.
 //
 // Stats() counters are plain stores made under the lock and may be read from any thread:
 // pixelsDrawn counts the pixels that drawing calls (StrokeLine, FillRect, DrawString) painted,
@@ -19,6 +29,7 @@
 #include "interface/Framebuffer.h"
 
 #include <string>
+#include <vector>
 
 class BView;
 
@@ -65,6 +76,12 @@ public:
     const char* Title() const;
     void SetTitle(const char* title);
 
+    // The sweep time of the drawing pace, in microseconds; kUnpaced (0) lets threads draw as fast
+    // as they can. Takes the lock; negative values count as unpaced.
+    static constexpr bigtime_t kUnpaced = 0;
+    void SetDrawingPace(bigtime_t sweepTime);
+    bigtime_t DrawingPace() const;
+
     // Locked by the caller. The pixels, for drawing and for reading.
     Framebuffer& Pixels();
     // Copies what changed since the last call into `dest` (everything, after resizing it, when
@@ -72,6 +89,9 @@ public:
     // records it as changed in `dest` too, and counts a presented frame. A display presents into
     // the same `dest` every time, so that it accumulates the whole picture.
     PixelRect PresentInto(Framebuffer& dest);
+    // The same, leaving in *rects the rectangles that changed (none overlapping another; the whole
+    // window after a resize), and copying only those.
+    PixelRect PresentInto(Framebuffer& dest, std::vector<PixelRect>* rects);
     // The window's pixels as an 8-bit RGB PNG, written atomically (temporary file, then rename).
     // The lock is held only to copy the pixels.
     status_t WriteSnapshot(const char* path);

@@ -30,6 +30,7 @@ void Framebuffer::Resize(int32 width, int32 height)
         fHeight = height;
     }
     fChanged = Rect().IsEmpty() ? kNothing : Rect();
+    fClosed.clear();
 }
 
 void Framebuffer::Fill(const PixelRect& rect, rgb_color color)
@@ -39,7 +40,9 @@ void Framebuffer::Fill(const PixelRect& rect, rgb_color color)
         return;
     for (int32 y = r.y0; y < r.y1; y++)
         std::fill(Row(y) + r.x0, Row(y) + r.x1, color);
+    CloseChanged();
     MarkChanged(r);
+    CloseChanged();
 }
 
 void Framebuffer::MarkChanged(const PixelRect& rect)
@@ -48,9 +51,59 @@ void Framebuffer::MarkChanged(const PixelRect& rect)
         fChanged = fChanged | rect;
 }
 
+namespace {
+
+uint64 area(const PixelRect& r)
+{
+    return r.IsEmpty() ? 0 : uint64(r.Width()) * uint64(r.Height());
+}
+
+// Worth copying as one: they overlap or touch, or their union is little more than both.
+bool worth_merging(const PixelRect& a, const PixelRect& b)
+{
+    const PixelRect grown { a.x0 - 1, a.y0 - 1, a.x1 + 1, a.y1 + 1 };
+    return !(grown & b).IsEmpty() || area(a | b) * 4 <= (area(a) + area(b)) * 5;
+}
+
+} // namespace
+
+void Framebuffer::CloseChanged()
+{
+    PixelRect r = fChanged & Rect();
+    fChanged = kNothing;
+    if (r.IsEmpty())
+        return;
+    for (;;) {
+        // Merging may make the new one reach others: go on until nothing is worth merging.
+        for (size_t i = 0; i < fClosed.size();) {
+            if (worth_merging(fClosed[i], r)) {
+                r = r | fClosed[i];
+                fClosed.erase(fClosed.begin() + std::ptrdiff_t(i));
+                i = 0;
+            } else {
+                i++;
+            }
+        }
+        if (fClosed.size() < kMostChangedRects)
+            break;
+        // Full: the new one joins the one it grows least.
+        auto growth = [&](const PixelRect& c) { return area(c | r) - area(c); };
+        size_t best = 0;
+        for (size_t i = 1; i < fClosed.size(); i++)
+            if (growth(fClosed[i]) < growth(fClosed[best]))
+                best = i;
+        r = r | fClosed[best];
+        fClosed.erase(fClosed.begin() + std::ptrdiff_t(best));
+    }
+    fClosed.push_back(r);
+}
+
 PixelRect Framebuffer::Changed() const
 {
-    const PixelRect r = fChanged & Rect();
+    PixelRect r = fChanged & Rect();
+    for (const PixelRect& closed : fClosed)
+        r = r | closed;
+    r = r & Rect();
     return r.IsEmpty() ? PixelRect {} : r;
 }
 
@@ -58,7 +111,16 @@ PixelRect Framebuffer::TakeChanged()
 {
     const PixelRect r = Changed();
     fChanged = kNothing;
+    fClosed.clear();
     return r;
+}
+
+std::vector<PixelRect> Framebuffer::TakeChangedRects()
+{
+    CloseChanged();
+    std::vector<PixelRect> rects;
+    rects.swap(fClosed);
+    return rects;
 }
 
 void Framebuffer::CopyFrom(const Framebuffer& source, const PixelRect& rect)

@@ -1,8 +1,12 @@
 // A window's pixels: 32 bits a pixel (rgb_color, red first), rows top to bottom, with a record of
 // what changed since the last presentation.
 //
-// The record is one bounding rectangle: the renderer paints a column at a time, so between two
-// frames it covers a narrow band and a presentation copies little more than what was painted.
+// The record is a few rectangles: the one that single pixels grow (the renderer paints a column at
+// a time, so between two frames it covers a narrow band), and those that CloseChanged() set aside.
+// Drawing calls other than single pixels close the record before and after they paint, so that
+// two changes far apart (a sweep's column and a credit strip at the bottom) stay two small
+// rectangles instead of one that covers both. Rectangles that touch or nearly fill their union are
+// merged, and there are never more than kMostChangedRects.
 #pragma once
 
 #include "interface/GraphicsDefs.h"
@@ -64,7 +68,9 @@ public:
     rgb_color* Row(int32 y) { return fPixels.data() + size_t(y) * fWidth; }
     const rgb_color* Row(int32 y) const { return fPixels.data() + size_t(y) * fWidth; }
 
-    // Fills `rect` (clipped to the framebuffer) and records it.
+    static constexpr size_t kMostChangedRects = 8;
+
+    // Fills `rect` (clipped to the framebuffer) and records it as a rectangle of its own.
     void Fill(const PixelRect& rect, rgb_color color);
 
     // Records one changed pixel: four compares, and in a column-wise sweep almost never a store
@@ -81,8 +87,12 @@ public:
             fChanged.y1 = y + 1;
     }
     void MarkChanged(const PixelRect& rect);
-    // What changed since the last TakeChanged() (clipped to the framebuffer), then forgets it.
+    // Sets the rectangle being grown aside: what changes next starts a new one.
+    void CloseChanged();
+    // What changed since the last TakeChanged() (clipped to the framebuffer), then forgets it:
+    // the bounding rectangle, or the rectangles themselves (no two of them overlap).
     PixelRect TakeChanged();
+    std::vector<PixelRect> TakeChangedRects();
     PixelRect Changed() const;
 
     // Copies `rect` (clipped to both) from `source` at the same place.
@@ -96,4 +106,5 @@ private:
     int32 fHeight;
     std::vector<rgb_color> fPixels;
     PixelRect fChanged;
+    std::vector<PixelRect> fClosed;
 };

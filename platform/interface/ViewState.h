@@ -34,6 +34,9 @@ struct BView::State {
     // The visible part alone, and the frame in window pixels before clipping.
     PixelRect visible;
     PixelRect placed;
+    // What one drawing call is charged to the drawing thread's pace, in picoseconds: the window's
+    // sweep time over the view's area in pixels (0 when the window is unpaced).
+    uint64 paceCost = 0;
 
     State(BRect frame, uint32 resizingMode, uint32 flags)
         : frame(frame)

@@ -28,6 +28,8 @@ struct BWindow::State {
     PixelRect updateArea { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX };
     // The window is deleting its views: nothing is redrawn any more.
     bool dismantling = false;
+    // Under the lock: microseconds a view's sweep of one drawing call a pixel takes; 0 unpaced.
+    bigtime_t drawingPace = 0;
 
     // Show() minus Hide(); the window shows at 1 or more.
     std::atomic<int32> showLevel { 0 };

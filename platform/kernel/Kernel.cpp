@@ -123,6 +123,9 @@ void* thread_entry(void* boxed)
     tlSelf.record = r;
     tlSelf.parker = r->parker;
     tlSelf.heldLocks = 0;
+    tlSelf.paceOwed = 0;
+    tlSelf.paceDue = 0;
+    tlSelf.paceExempt = false;
     {
         std::lock_guard guard(table().lock);
         r->self = &tlSelf;
@@ -287,23 +290,31 @@ status_t snooze(bigtime_t microseconds)
     kernel::kill_point();
     if (microseconds <= 0)
         return B_OK;
-    bigtime_t deadline = kernel::monotonic_now() + microseconds;
-    Parker* parker = kernel::current_parker();
-    kernel::set_wait_state(kernel::kWaitSnooze);
+    return kernel::sleep_until(kernel::monotonic_now() + microseconds, kernel::kWaitSnooze);
+}
+
+namespace kernel {
+
+status_t sleep_until(bigtime_t deadline, WaitState state)
+{
+    Parker* parker = current_parker();
+    set_wait_state(state);
     status_t status = B_OK;
     for (;;) {
-        if (kernel::kill_pending()) {
+        if (kill_pending()) {
             status = B_INTERRUPTED;
             break;
         }
-        if (kernel::monotonic_now() >= deadline)
+        if (monotonic_now() >= deadline)
             break;
         parker->Park(deadline);
     }
-    kernel::set_wait_state(kernel::kNotWaiting);
-    kernel::kill_point();
+    set_wait_state(kNotWaiting);
+    kill_point();
     return status;
 }
+
+} // namespace kernel
 
 bigtime_t system_time()
 {

@@ -19,6 +19,7 @@ enum WaitState : int32 {
     kWaitSnooze,
     kWaitThread,
     kWaitLock,
+    kWaitPace,
 };
 
 // What wait_for_node returns besides a node status.
@@ -41,5 +42,9 @@ void set_wait_state(WaitState state);
 // or the deadline passes (kWaitTimedOut; a negative deadline means none). Spins for up to
 // `spin` microseconds before it sleeps. The node's parker must be the calling thread's.
 uint32 wait_for_node(WaitNode& node, bigtime_t deadline, bigtime_t spin = 0);
+
+// Sleeps until the monotonic deadline, showing `state`; a kill point, as snooze is (B_INTERRUPTED
+// for a killed thread that holds a lock and so cannot end yet).
+status_t sleep_until(bigtime_t deadline, WaitState state);
 
 } // namespace kernel

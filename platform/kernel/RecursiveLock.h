@@ -14,6 +14,7 @@
 // it is no kill point).
 #pragma once
 
+#include "kernel/Pace.h"
 #include "kernel/ThreadSelf.h"
 #include "support/Types.h"
 
@@ -101,9 +102,13 @@ inline void RecursiveLock::Unlock()
     if (!fState.compare_exchange_strong(
             state, 0, std::memory_order_release, std::memory_order_relaxed)) [[unlikely]]
         ReleaseContended();
-    // The last platform lock released is a kill point.
-    if (self.heldLocks == 0 && self.killed.load(std::memory_order_relaxed)) [[unlikely]]
-        kernel::end_killed_thread();
+    // The last platform lock released is a kill point, and where the pace makes a thread wait.
+    if (self.heldLocks == 0) {
+        if (self.killed.load(std::memory_order_relaxed)) [[unlikely]]
+            kernel::end_killed_thread();
+        if (kernel::pace_owed()) [[unlikely]]
+            kernel::settle_pace();
+    }
 }
 
 inline bool RecursiveLock::IsLockedByCurrentThread() const

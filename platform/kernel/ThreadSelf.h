@@ -21,6 +21,12 @@ struct ThreadSelf {
     int32 heldLocks = 0;
     ThreadRecord* record = nullptr;
     Parker* parker = nullptr;
+    // The pace (Pace.h): picoseconds charged and not yet settled, the monotonic time in
+    // nanoseconds at which what was settled is due (0: nothing settled yet), and whether the
+    // thread never waits.
+    uint64 paceOwed = 0;
+    int64 paceDue = 0;
+    bool paceExempt = false;
 };
 
 extern constinit thread_local ThreadSelf tlSelf __attribute__((tls_model("initial-exec")));

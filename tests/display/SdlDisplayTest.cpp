@@ -314,7 +314,7 @@ TEST_F(SdlDisplayTest, ClosingTheWindowEndsTheRun)
 
 TEST_F(SdlDisplayTest, TheFramebufferFollowsAResizedWindow)
 {
-    std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "320x240" });
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "320x240", "--stats" });
     uint64 window = FindWindow(*saver);
     ASSERT_NE(window, 0u);
     WaitForPicture(window, expected_pattern(320, 240));
@@ -322,8 +322,12 @@ TEST_F(SdlDisplayTest, TheFramebufferFollowsAResizedWindow)
     Tool("xdotool", { "windowsize", std::to_string(window), "410", "290" });
     Image shot = WaitForPicture(window, expected_pattern(410, 290));
     EXPECT_EQ(first_difference(shot, expected_pattern(410, 290)), std::nullopt);
-    Terminate(*saver);
+    saver->Signal(SIGTERM);
+    ChildResult result = saver->Wait(10);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
+    // The stats give the size at the end.
+    EXPECT_NE(result.out.find("\"width\":410,\"height\":290"), std::string::npos) << result.out;
 }
 
 // The read-out is drawn over the picture on screen, never into the add-on's framebuffer.
@@ -840,3 +844,66 @@ TEST_F(SdlDisplayTest, TheCreditLineFollowsTheDisplaysScale)
 }
 
 } // namespace
+
+namespace {
+
+double stats_number(const std::string& out, const std::string& key)
+{
+    std::string::size_type at = out.find("\"" + key + "\":");
+    return at == std::string::npos ? -1 : std::stod(out.substr(at + key.size() + 3));
+}
+
+} // namespace
+
+// A picture that stays as it is costs no uploads; the read-out, which may change twice a second,
+// sends only its own corner.
+TEST_F(SdlDisplayTest, OnlyWhatChangedReachesTheScreen)
+{
+    constexpr double kArea = 320 * 240;
+    for (bool fps : { false, true }) {
+        SCOPED_TRACE(fps ? "--fps" : "still");
+        std::vector<std::string> args { "--size", "320x240", "--stats", "--no-exit-on-input" };
+        if (fps)
+            args.push_back("--fps");
+        std::unique_ptr<ChildProcess> saver = Start("save", args);
+        uint64 window = FindWindow(*saver);
+        ASSERT_NE(window, 0u);
+        WaitForPicture(window, expected_pattern(320, 240), { 0, 0, 200, 60 });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        saver->Signal(SIGTERM);
+        ChildResult result = saver->Wait(10);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const double presented = stats_number(result.out, "frames_presented");
+        const double frames = stats_number(result.out, "frames_uploaded");
+        const double pixels = stats_number(result.out, "pixels_uploaded");
+        EXPECT_GE(presented, 30) << result.out;
+        EXPECT_GE(frames, 1) << result.out;
+        // The first frame (or two, when the picture came after it) sends the whole window.
+        EXPECT_LE(pixels, 2 * kArea + (frames - 1) * 200 * 60) << result.out;
+        if (!fps) {
+            EXPECT_LE(frames, 5) << result.out;
+        }
+    }
+}
+
+// Nothing is sent to a window nobody can see.
+TEST_F(SdlDisplayTest, AnUnmappedWindowGetsNothing)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve.so is not built";
+    // The saver's sweep changes the picture in every frame.
+    fAddon = ORREN_KORVE;
+    std::unique_ptr<ChildProcess> saver
+        = Start("save", { "--size", "320x240", "--stats", "--no-exit-on-input" });
+    uint64 window = FindWindow(*saver);
+    ASSERT_NE(window, 0u);
+    Tool("xdotool", { "windowunmap", "--sync", std::to_string(window) });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    saver->Signal(SIGTERM);
+    ChildResult result = saver->Wait(10);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    // Only before the unmap: visible, every one of the 120 frames meanwhile would go.
+    const double presented = stats_number(result.out, "frames_presented");
+    EXPECT_GE(presented, 100) << result.out;
+    EXPECT_LT(stats_number(result.out, "frames_uploaded"), presented / 2) << result.out;
+}

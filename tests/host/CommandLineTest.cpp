@@ -89,8 +89,7 @@ TEST(CommandLine, AcceptsWhatUsersWrite)
         { { "save", "--pace=30" }, [](const HostOptions& o) { return o.paceSeconds == 30.0; } },
         { { "save" },
             [](const HostOptions& o) {
-                return !o.root && !o.ownWindow && !o.monitor && !o.allMonitors && !o.scale
-                    && !o.paceSeconds;
+                return !o.root && !o.ownWindow && !o.monitor && !o.allMonitors && !o.scale;
             } },
         // The add-on may come before the options; "--" lets it start with a dash.
         { { "save", "./a.so", "--headless" },
@@ -105,6 +104,10 @@ TEST(CommandLine, AcceptsWhatUsersWrite)
         { { "save", "--size", "bad", "--help" },
             [](const HostOptions& o) { return o.command == HostCommand::help; } },
         { { "--version" }, [](const HostOptions& o) { return o.command == HostCommand::version; } },
+        // Paced by default; 0 is unpaced.
+        { { "save" }, [](const HostOptions& o) { return o.paceSeconds == 6.0; } },
+        { { "save", "--pace", "4.5" }, [](const HostOptions& o) { return o.paceSeconds == 4.5; } },
+        { { "config", "--pace=0" }, [](const HostOptions& o) { return o.paceSeconds == 0.0; } },
     };
     for (const ParseCase& c : cases) {
         std::string joined;
@@ -162,9 +165,6 @@ TEST(CommandLine, RejectsBadOptionsWithAReason)
         { { "save", "--monitor", "256" }, "--monitor" },
         { { "save", "--scale", "0" }, "--scale" },
         { { "save", "--scale", "11" }, "--scale" },
-        { { "save", "--pace", "30.5" }, "--pace" },
-        { { "save", "--pace", "-1" }, "--pace" },
-        { { "info", "--pace", "4" }, "does not apply" },
         // Two places for the picture, or two ways of covering the screens.
         { { "save", "--headless", "--window-id", "0x2a" }, "--headless and --window-id" },
         { { "save", "-root", "--headless" }, "--headless and -root" },
@@ -180,6 +180,13 @@ TEST(CommandLine, RejectsBadOptionsWithAReason)
         { { "save", "--window-id", "7", "--fullscreen" }, "cannot be used together" },
         { { "save", "-root", "--span" }, "cannot be used together" },
         { { "save", "--all-monitors", "--root" }, "cannot be used together" },
+        { { "save", "--pace", "-1" }, "--pace" },
+        { { "save", "--pace", "fast" }, "--pace" },
+        { { "save", "--pace", "nan" }, "--pace" },
+        { { "save", "--pace", "30.5" }, "--pace" },
+        { { "config", "--pace", "3601" }, "--pace" },
+        { { "save", "--pace" }, "needs a value" },
+        { { "info", "--pace", "1" }, "does not apply" },
     };
     for (const RejectCase& c : cases) {
         std::string joined;

@@ -309,6 +309,8 @@ TEST_F(Saverhost, BadOptionsGiveOneLineAHintAndStatusTwo)
         { "save", HOST_PROBE, HOST_PROBE },
         { "save", "-root", "--headless", HOST_PROBE },
         { "--version", "extra" },
+        { "save", "--pace", "-2", HOST_PROBE },
+        { "config", "--pace", "slow", HOST_PROBE },
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? "(none)" : args.back());
@@ -387,4 +389,62 @@ TEST_F(Saverhost, XscreensaverOptionsWithoutEffectAreTakenAndSaidSo)
             r.err.find(std::string("saverhost: ") + option + " has no effect"), std::string::npos)
             << r.err;
     EXPECT_TRUE(file_exists(Settings()));
+}
+
+// The pace holds a picture to its sweep time; --pace 0 draws as fast as the machine can. The
+// final size and the CPU time are in the stats.
+TEST_F(Saverhost, ThePaceHoldsThePictureAndZeroLetsItRun)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve.so is not built";
+    constexpr double kPixels = 160 * 120;
+    auto pixels_drawn = [&](const std::vector<std::string>& pace, double* cpu) {
+        std::vector<std::string> args { "save", "--headless", "--duration", "0.5", "--size",
+            "160x120", "--settings", Settings(), "--stats" };
+        args.insert(args.end(), pace.begin(), pace.end());
+        args.push_back(ORREN_KORVE);
+        ChildResult r = Run(args);
+        EXPECT_TRUE(ran_cleanly(r));
+        EXPECT_NE(r.out.find("\"width\":160,\"height\":120"), std::string::npos) << r.out;
+        *cpu = json_number(r.out, "cpu_seconds");
+        return json_number(r.out, "pixels_drawn");
+    };
+    double cpu = -1;
+    // Two seconds a sweep: a quarter of a picture in half a second, and more than nothing.
+    const double paced = pixels_drawn({ "--pace", "2" }, &cpu);
+    EXPECT_GT(paced, 0);
+    EXPECT_LT(paced, 0.6 * kPixels);
+    EXPECT_GE(cpu, 0);
+    EXPECT_LT(cpu, 10);
+    // The default is slower still.
+    EXPECT_LT(pixels_drawn({}, &cpu), 0.6 * kPixels);
+    // Unpaced, a picture of this size takes milliseconds.
+    EXPECT_GT(pixels_drawn({ "--pace", "0" }, &cpu), 3 * kPixels);
+}
+
+// Headless presenting copies only what changed: nothing at all for an add-on that draws nothing,
+// a narrow band a frame for the paced sweep.
+TEST_F(Saverhost, PresentingCopiesOnlyWhatChanged)
+{
+    if (std::string(TEST_MODULE).empty() || std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "the add-ons are not built";
+    constexpr double kArea = 320 * 240;
+    auto uploads = [&](const char* addon, double* frames, double* pixels) {
+        ChildResult r = Run({ "save", "--headless", "--duration", "0.6", "--size", "320x240",
+            "--pace", "2", "--settings", Settings(), "--stats", addon });
+        EXPECT_TRUE(ran_cleanly(r));
+        *frames = json_number(r.out, "frames_uploaded");
+        *pixels = json_number(r.out, "pixels_uploaded");
+        return json_number(r.out, "frames_presented");
+    };
+    double frames = 0, pixels = 0;
+    EXPECT_GE(uploads(TEST_MODULE, &frames, &pixels), 20);
+    // Only the first frame, with the view's background.
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(pixels, kArea);
+
+    EXPECT_GE(uploads(ORREN_KORVE, &frames, &pixels), 20);
+    EXPECT_GE(frames, 10);
+    // A picture sweeps in 2 s, so a frame sends a few columns, not the window.
+    EXPECT_LT((pixels - kArea) / (frames - 1), 0.1 * kArea);
 }

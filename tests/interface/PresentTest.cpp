@@ -57,6 +57,38 @@ TEST(PresentTest, CopiesOnlyWhatChangedSinceTheLastFrame)
     EXPECT_EQ(window->Stats().framesPresented, 3u);
 }
 
+// A sweep's column and a strip redrawn at the bottom, far apart: two small rectangles, not the one
+// that holds both; pixels that grow a rectangle already there join it.
+TEST(PresentTest, ChangesFarApartStayApart)
+{
+    TestWindow window(100, 80);
+    BView* view = new BView(BRect(0, 0, 99, 79), "view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    window->AddChild(view);
+    Framebuffer dest(0, 0);
+    window->PresentInto(dest);
+    {
+        AutoLocker<BWindow> lock(window.Get());
+        view->SetHighColor(kRed);
+        for (int32 y = 0; y < 60; y++)
+            view->StrokeLine(BPoint(40, y), BPoint(40, y));
+        view->FillRect(BRect(0, 70, 99, 79));
+        for (int32 y = 0; y < 60; y++)
+            view->StrokeLine(BPoint(41, y), BPoint(41, y));
+    }
+    std::vector<PixelRect> rects;
+    const PixelRect all = window->PresentInto(dest, &rects);
+    EXPECT_EQ(all, (PixelRect { 0, 0, 100, 80 }));
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0], (PixelRect { 0, 70, 100, 80 }));
+    EXPECT_EQ(rects[1], (PixelRect { 40, 0, 42, 60 }));
+    {
+        AutoLocker<BWindow> lock(window.Get());
+        EXPECT_TRUE(same_pixels(dest, window->Pixels()));
+    }
+    window->PresentInto(dest, &rects);
+    EXPECT_TRUE(rects.empty());
+}
+
 TEST(PresentTest, AResizedWindowIsPresentedWhole)
 {
     TestWindow window(8, 4);

@@ -3,6 +3,7 @@
 #include "interface/BWindow.h"
 
 #include <thread>
+#include <vector>
 
 HeadlessDisplay::HeadlessDisplay() = default;
 
@@ -40,7 +41,13 @@ void HeadlessDisplay::Present()
     if (fWindow != nullptr) {
         if (!fShadow)
             fShadow = std::make_unique<Framebuffer>(fWidth, fHeight);
-        fWindow->PresentInto(*fShadow);
+        // An unchanged window copies nothing (PresentInto only looks at its record of changes).
+        std::vector<PixelRect> changed;
+        fWindow->PresentInto(*fShadow, &changed);
+        if (!changed.empty())
+            fFramesUploaded++;
+        for (const PixelRect& rect : changed)
+            fPixelsUploaded += uint64(rect.Width()) * uint64(rect.Height());
         fFrames++;
     }
 

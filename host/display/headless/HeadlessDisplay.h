@@ -27,6 +27,8 @@ public:
     void Close() override;
 
     uint64 FramesPresented() const { return fFrames; }
+    uint64 FramesUploaded() const override { return fFramesUploaded; }
+    uint64 PixelsUploaded() const override { return fPixelsUploaded; }
 
 private:
     int32 fWidth = 0;
@@ -35,4 +37,6 @@ private:
     std::unique_ptr<Framebuffer> fShadow;
     Clock::time_point fNextFrame;
     uint64 fFrames = 0;
+    uint64 fFramesUploaded = 0;
+    uint64 fPixelsUploaded = 0;
 };

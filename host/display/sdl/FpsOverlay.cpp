@@ -1,5 +1,6 @@
 #include "display/sdl/FpsOverlay.h"
 
+#include "CpuTime.h"
 #include "interface/BWindow.h"
 #include "interface/FontFace.h"
 
@@ -42,13 +43,17 @@ bool FpsOverlay::Update(const WindowStats& stats, Clock::time_point now)
         fSince = now;
         fFramesSince = stats.framesPresented;
         fPixelsSince = stats.pixelsDrawn;
+        fCpuSince = CpuTime::ProcessSeconds();
         fText = "-- fps";
     } else if (now - fSince >= kUpdateInterval) {
         double seconds = std::chrono::duration<double>(now - fSince).count();
         double fps = double(stats.framesPresented - fFramesSince) / seconds;
         double pixels = double(stats.pixelsDrawn - fPixelsSince) / seconds;
+        double cpu = CpuTime::ProcessSeconds();
         char text[96];
-        std::snprintf(text, sizeof(text), "%.1f fps  %spx/s", fps, format_rate(pixels).c_str());
+        std::snprintf(text, sizeof(text), "%.1f fps  %spx/s  cpu %.0f%%", fps,
+            format_rate(pixels).c_str(), 100 * (cpu - fCpuSince) / seconds);
+        fCpuSince = cpu;
         fSince = now;
         fFramesSince = stats.framesPresented;
         fPixelsSince = stats.pixelsDrawn;

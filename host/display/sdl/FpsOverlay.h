@@ -1,6 +1,6 @@
-// The --fps read-out: the presented frame rate and the pixels drawn a second, in the window's top
-// left corner. It is drawn over a copy of the picture on its way to the screen, never into the
-// add-on's framebuffer or the backend's shadow of it.
+// The --fps read-out: the presented frame rate, the pixels drawn a second and the process's CPU
+// use (100% is one core), in the window's top left corner. It is drawn over a copy of the picture
+// on its way to the screen, never into the add-on's framebuffer or the backend's shadow of it.
 #pragma once
 
 #include "interface/Framebuffer.h"
@@ -47,6 +47,7 @@ private:
     Clock::time_point fSince;
     uint64 fFramesSince = 0;
     uint64 fPixelsSince = 0;
+    double fCpuSince = 0;
     int32 fBoxWidth = 0;
     int32 fBoxHeight = 0;
     float fAscent = 0;

@@ -71,7 +71,7 @@ status_t SdlDisplay::Open(const DisplayRequest& request, std::string* error)
         ? CreateForeignWindow(request.windowId, error)
         : CreateOwnWindow(request, error);
     if (status == B_OK)
-        status = CreateRenderer(fForeign, error);
+        status = CreatePresenter(error);
     if (status == B_OK && !fForeign) {
         SetIcon(request);
         SDL_ShowWindow(fSdlWindow);
@@ -273,13 +273,32 @@ status_t SdlDisplay::CreateRenderer(bool software, std::string* error)
     return B_OK;
 }
 
+status_t SdlDisplay::CreatePresenter(std::string* error)
+{
+    const char* wanted = std::getenv("SAVERHOST_PRESENT");
+    if (wanted == nullptr || std::string(wanted) != "renderer") {
+        // The video driver's own framebuffer (X11: a shared-memory image), not a texture that SDL
+        // would draw through a renderer of its own.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(fSdlWindow) != nullptr) {
+            fUseSurface = true;
+            return B_OK;
+        }
+    }
+    return CreateRenderer(fForeign, error);
+}
+
 bool SdlDisplay::CurrentSize(int32* width, int32* height)
 {
     if (fForeign && fProbe)
         return fProbe->GetSize(fForeignWindow, width, height);
     int w = 0, h = 0;
     // The drawable, in pixels: larger than the window's size on a HiDPI display.
-    if (SDL_GetRendererOutputSize(fRenderer, &w, &h) != 0 || w <= 0 || h <= 0)
+    if (fUseSurface)
+        SDL_GetWindowSizeInPixels(fSdlWindow, &w, &h);
+    else if (SDL_GetRendererOutputSize(fRenderer, &w, &h) != 0)
+        return false;
+    if (w <= 0 || h <= 0)
         return false;
     *width = w;
     *height = h;
@@ -291,6 +310,7 @@ void SdlDisplay::Attach(BWindow* window)
     fWindow = window;
     fNextFrame = Clock::now();
     fOverlayArea = PixelRect {};
+    fWholeFrameDue = true;
 }
 
 void SdlDisplay::HandleEvent(const SDL_Event& event, DisplayEvents* events)
@@ -314,6 +334,12 @@ void SdlDisplay::HandleEvent(const SDL_Event& event, DisplayEvents* events)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_ENTER:
             fInput.Rebase();
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            // What the screen showed may be gone.
+            fWholeFrameDue = true;
             break;
         default:
             break;
@@ -424,7 +450,6 @@ void SdlDisplay::Upload(const PixelRect& rect)
 
 void SdlDisplay::UploadOverlay()
 {
-    fOverlay->Update(fWindow->Stats(), Clock::now());
     PixelRect area = fOverlay->Area(fShadow->Width(), fShadow->Height());
     // Where the read-out was and is no more shows the picture again.
     if (!fOverlayArea.IsEmpty())
@@ -441,28 +466,115 @@ void SdlDisplay::UploadOverlay()
 void SdlDisplay::Present()
 {
     Clock::time_point started = Clock::now();
-    if (fWindow && fRenderer) {
+    if (fWindow && (fRenderer || fUseSurface)) {
         if (!fShadow)
             fShadow = std::make_unique<Framebuffer>(fWidth, fHeight);
         int32 oldWidth = fShadow->Width(), oldHeight = fShadow->Height();
-        PixelRect changed = fWindow->PresentInto(*fShadow);
-        bool fresh = !fTexture || oldWidth != fShadow->Width() || oldHeight != fShadow->Height()
-            || fTextureWidth != fShadow->Width() || fTextureHeight != fShadow->Height();
-        if (EnsureTexture(fShadow->Width(), fShadow->Height())) {
-            if (fresh)
-                changed = PixelRect { 0, 0, fShadow->Width(), fShadow->Height() };
-            if (fOverlay) {
-                // The read-out is redrawn whenever the picture under it changes.
-                Upload(changed);
-                UploadOverlay();
-            } else {
-                Upload(changed);
-            }
-            SDL_RenderCopy(fRenderer, fTexture, nullptr, nullptr);
+        fWindow->PresentInto(*fShadow, &fChanged);
+        if (oldWidth != fShadow->Width() || oldHeight != fShadow->Height())
+            fWholeFrameDue = true;
+        bool overlayChanged = fOverlay && fOverlay->Update(fWindow->Stats(), Clock::now());
+        if (!Visible()) {
+            fWholeFrameDue = true;
+        } else {
+            if (fWholeFrameDue)
+                fChanged.assign(1, fShadow->Rect());
+            if (fUseSurface)
+                ShowOnSurface(overlayChanged);
+            else
+                ShowWithRenderer(overlayChanged);
         }
-        SDL_RenderPresent(fRenderer);
     }
     Pace(started);
+}
+
+bool SdlDisplay::Visible()
+{
+    if (fForeign)
+        return !fProbe || fProbe->WasViewable();
+    return !(SDL_GetWindowFlags(fSdlWindow) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+}
+
+void SdlDisplay::CountUpload(const PixelRect& rect)
+{
+    fPixelsUploaded += uint64(rect.Width()) * uint64(rect.Height());
+}
+
+bool SdlDisplay::OverlayUnderChange(const PixelRect& area) const
+{
+    for (const PixelRect& rect : fChanged)
+        if (!(rect & area).IsEmpty())
+            return true;
+    return false;
+}
+
+void SdlDisplay::ShowOnSurface(bool overlayChanged)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(fSdlWindow);
+    if (surface == nullptr)
+        return;
+    const PixelRect bounds { 0, 0, std::min(surface->w, fShadow->Width()),
+        std::min(surface->h, fShadow->Height()) };
+    std::vector<SDL_Rect> rects;
+    // Converts `rect` of a picture whose first row starts at `pixels` into the surface.
+    auto put = [&](const PixelRect& rect, const rgb_color* pixels, int32 pitch) {
+        uint8* target = static_cast<uint8*>(surface->pixels) + size_t(rect.y0) * surface->pitch
+            + size_t(rect.x0) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(rect.Width(), rect.Height(), SDL_PIXELFORMAT_RGBA32, pixels,
+            pitch * int(sizeof(rgb_color)), surface->format->format, target, surface->pitch);
+        rects.push_back(SDL_Rect { rect.x0, rect.y0, rect.Width(), rect.Height() });
+        CountUpload(rect);
+    };
+    auto putShadow = [&](const PixelRect& rect) {
+        const PixelRect r = rect & bounds;
+        if (!r.IsEmpty())
+            put(r, fShadow->Row(r.y0) + r.x0, fShadow->Width());
+    };
+    for (const PixelRect& rect : fChanged)
+        putShadow(rect);
+    if (fOverlay) {
+        const PixelRect area = fOverlay->Area(bounds.Width(), bounds.Height());
+        if (overlayChanged || fWholeFrameDue || !(area == fOverlayArea)
+            || OverlayUnderChange(area)) {
+            // Where the read-out was and is no more shows the picture again.
+            if (!(area == fOverlayArea))
+                putShadow(fOverlayArea);
+            fOverlayArea = area;
+            if (!area.IsEmpty()) {
+                fOverlay->Compose(*fShadow, area, &fOverlayPixels);
+                put(area, fOverlayPixels.data(), area.Width());
+            }
+        }
+    }
+    if (rects.empty())
+        return;
+    SDL_UpdateWindowSurfaceRects(fSdlWindow, rects.data(), int(rects.size()));
+    fFramesUploaded++;
+    fWholeFrameDue = false;
+}
+
+void SdlDisplay::ShowWithRenderer(bool overlayChanged)
+{
+    const int32 width = fShadow->Width(), height = fShadow->Height();
+    const bool fresh = !fTexture || fTextureWidth != width || fTextureHeight != height;
+    if (!EnsureTexture(width, height))
+        return;
+    if (fresh)
+        fChanged.assign(1, fShadow->Rect());
+    const bool overlayDue = fOverlay
+        && (overlayChanged || fresh || OverlayUnderChange(fOverlay->Area(width, height)));
+    if (fChanged.empty() && !overlayDue)
+        return;
+    for (const PixelRect& rect : fChanged) {
+        Upload(rect);
+        CountUpload(rect);
+    }
+    if (overlayDue)
+        UploadOverlay();
+    SDL_RenderCopy(fRenderer, fTexture, nullptr, nullptr);
+    SDL_RenderPresent(fRenderer);
+    fFramesUploaded++;
+    fWholeFrameDue = false;
 }
 
 void SdlDisplay::Pace(Clock::time_point started)
@@ -518,4 +630,6 @@ void SdlDisplay::Close()
     fForeign = false;
     fForeignGone = false;
     fWindowId = 0;
+    fUseSurface = false;
+    fWholeFrameDue = true;
 }

@@ -1,8 +1,15 @@
 // The on-screen backend: an SDL2 window of its own (sized, full-screen on the primary display,
 // covering one monitor, or spanning every display), or an existing X11 window named by id. Its own
 // windows carry the add-on's icon; one that another client destroys, or a connection that the X
-// server drops, ends the run as a close does. Frames go to a streaming
-// texture through a vsync renderer, from the backend's shadow of the window's framebuffer.
+// server drops, ends the run as a close does. Frames go from the backend's
+// shadow of the window's framebuffer to the window's surface, only the rectangles that changed
+// (SDL_UpdateWindowSurfaceRects: on X11 a shared-memory image put of the changed band), which
+// costs both saverhost and an X server without a GPU far less than drawing a whole frame through
+// a renderer 60 times a second. A frame in which nothing changed sends nothing, and nothing is
+// sent while the window is hidden, minimised or unmapped; when it shows again, or is exposed, the
+// whole picture is sent once. When the window has no surface, or SAVERHOST_PRESENT=renderer (for
+// comparing), frames go through a renderer and a streaming texture instead, still only when
+// something changed.
 //
 // In `save` with a window of its own, a key, a mouse button or a pointer move of more than a few
 // pixels ends the run (unless exitOnInput is off). In a foreign window the screen-saver daemon that
@@ -46,6 +53,8 @@ public:
     void Present() override;
     double Scale() const override { return fScale; }
     const Framebuffer* Shadow() const override { return fShadow.get(); }
+    uint64 FramesUploaded() const override { return fFramesUploaded; }
+    uint64 PixelsUploaded() const override { return fPixelsUploaded; }
     void Close() override;
 
 private:
@@ -58,6 +67,13 @@ private:
     bool EnsureTexture(int32 width, int32 height);
     void Upload(const PixelRect& rect);
     void UploadOverlay();
+    status_t CreatePresenter(std::string* error);
+    bool Visible();
+    // The rectangles to send this frame: what changed, and where the read-out was and is.
+    void ShowOnSurface(bool overlayChanged);
+    void ShowWithRenderer(bool overlayChanged);
+    bool OverlayUnderChange(const PixelRect& area) const;
+    void CountUpload(const PixelRect& rect);
     void Pace(Clock::time_point started);
     // Once the window exists: X errors and a lost connection end the run instead of the process.
     void GuardConnection();
@@ -92,4 +108,13 @@ private:
     std::unique_ptr<FpsOverlay> fOverlay;
     PixelRect fOverlayArea;
     std::vector<rgb_color> fOverlayPixels;
+
+    // The window's surface is where frames go; otherwise fRenderer.
+    bool fUseSurface = false;
+    // The screen does not hold the picture (never had it, lost it while hidden, or exposed).
+    bool fWholeFrameDue = true;
+    // What changed in the frame being presented.
+    std::vector<PixelRect> fChanged;
+    uint64 fFramesUploaded = 0;
+    uint64 fPixelsUploaded = 0;
 };

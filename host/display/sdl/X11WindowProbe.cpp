@@ -95,6 +95,7 @@ bool X11WindowProbe::GetSize(uint64 window, int32* width, int32* height)
         return false;
     *width = attributes.width;
     *height = attributes.height;
+    fViewable = attributes.map_state == IsViewable;
     return true;
 }
 

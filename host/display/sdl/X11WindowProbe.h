@@ -25,10 +25,13 @@ public:
     bool GetSize(uint64 window, int32* width, int32* height);
     // The default screen's root window; 0 after a failed Open.
     uint64 DefaultRoot();
+    // Whether the window was mapped and all its ancestors too, at the last GetSize that found it.
+    bool WasViewable() const { return fViewable; }
     void Close();
 
 private:
     struct Library;
     Library* fLibrary = nullptr;
     void* fDisplay = nullptr;
+    bool fViewable = true;
 };

@@ -1,0 +1,204 @@
+// The drawing pace: a paced drawer waits holding no lock and ends at once when killed while it
+// waits; a sweep of any view takes the pace; a stall is not made up; the window's own thread never
+// waits.
+#include "InterfaceTestSupport.h"
+#include "KernelTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Pace : public KernelTest { };
+
+double seconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// As the renderer paints: per pixel one lock, one colour, one single-pixel StrokeLine, column by
+// column; `pixels` of them, or for ever when negative.
+int32 paint_pixels(BView* view, int64 pixels, std::atomic<int64>* drawn)
+{
+    BWindow* window = view->Window();
+    const int32 width = int32(view->Bounds().Width()) + 1;
+    const int32 height = int32(view->Bounds().Height()) + 1;
+    for (int64 n = 0; pixels < 0 || n < pixels; n++) {
+        if (!window->Lock())
+            return 1;
+        view->SetHighColor(kRed);
+        BPoint p(float(n / height % width), float(n % height));
+        view->StrokeLine(p, p);
+        window->Unlock();
+        drawn->fetch_add(1, std::memory_order_relaxed);
+    }
+    return 0;
+}
+
+// A window with one view of the given frame, paced at `sweep` microseconds.
+BView* add_paced_view(TestWindow& window, BRect frame, bigtime_t sweep)
+{
+    BView* view = new BView(frame, "paced", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+    window->AddChild(view);
+    window->SetDrawingPace(sweep);
+    return view;
+}
+
+TEST_F(Pace, ADrawerWaitsHoldingNoLock)
+{
+    TestWindow window(40, 40);
+    // 100 pixels a second: every call owes 10 ms, so the drawer waits after every pixel.
+    BView* view = add_paced_view(window, BRect(0, 0, 9, 9), 1000000);
+    std::atomic<int64> drawn = 0;
+    thread_id drawer = spawn_test_thread("drawer", [&] { return paint_pixels(view, -1, &drawn); });
+
+    // Caught in its wait, the drawer lets the window be locked and goes on waiting meanwhile
+    // (were it holding the lock, Lock() would return only once it had stopped waiting).
+    // Scheduling may wake it in between now and then, so a few tries.
+    int lockedWhileItWaited = 0;
+    for (int attempt = 0; attempt < 20 && lockedWhileItWaited < 3; attempt++) {
+        ASSERT_TRUE(wait_state_is(drawer, kernel::kWaitPace));
+        Clock::time_point asked = Clock::now();
+        ASSERT_TRUE(window->Lock());
+        EXPECT_LT(seconds_since(asked), 1.0) << "the lock was held through the wait";
+        lockedWhileItWaited += get_thread_wait_state(drawer) == kernel::kWaitPace;
+        window->Unlock();
+    }
+    EXPECT_GT(lockedWhileItWaited, 0);
+
+    kill_thread(drawer);
+    wait_for_thread(drawer, nullptr);
+}
+
+TEST_F(Pace, AThreadKilledWhileItWaitsEndsAtOnce)
+{
+    TestWindow window(40, 40);
+    BView* view = add_paced_view(window, BRect(0, 0, 9, 9), 1000000);
+    std::atomic<int64> drawn = 0;
+    thread_id drawer = spawn_test_thread("drawer", [&] { return paint_pixels(view, -1, &drawn); });
+    ASSERT_TRUE(wait_state_is(drawer, kernel::kWaitPace));
+
+    auto end = watch_thread(drawer);
+    const int64 before = drawn.load();
+    EXPECT_EQ(kill_thread(drawer), B_OK);
+    ASSERT_TRUE(await_end(end));
+    EXPECT_EQ(end->result, B_INTERRUPTED);
+    EXPECT_FALSE(is_listed(drawer));
+    // It drew nothing more and left the lock free.
+    EXPECT_EQ(drawn.load(), before);
+    ASSERT_TRUE(window->Lock());
+    EXPECT_EQ(window->CountLocks(), 1);
+    window->Unlock();
+}
+
+struct Sweep {
+    const char* name;
+    int32 windowSide;
+    BRect viewFrame;
+};
+
+void PrintTo(const Sweep& sweep, std::ostream* out)
+{
+    *out << sweep.name;
+}
+
+class PacedSweep : public Pace, public testing::WithParamInterface<Sweep> { };
+
+// A sweep of the view (a call a pixel) takes the pace whatever the view's size: the budget is the
+// view's area, not the window's.
+TEST_P(PacedSweep, TakesThePaceWhateverTheViewsSize)
+{
+    const Sweep& sweep = GetParam();
+    TestWindow window(sweep.windowSide, sweep.windowSide);
+    constexpr bigtime_t kSweep = 400000;
+    BView* view = add_paced_view(window, sweep.viewFrame, kSweep);
+    const int64 pixels = int64(sweep.viewFrame.Width() + 1) * int64(sweep.viewFrame.Height() + 1);
+    std::atomic<int64> drawn = 0;
+    Clock::time_point started = Clock::now();
+    thread_id drawer
+        = spawn_test_thread("drawer", [&] { return paint_pixels(view, pixels, &drawn); });
+    wait_for_thread(drawer, nullptr);
+    const double seconds = seconds_since(started);
+    EXPECT_EQ(drawn.load(), pixels);
+    // Never faster than the pace (less what the first slice draws at once); slower only on a busy
+    // machine.
+    EXPECT_GT(seconds, 0.9 * kSweep / 1e6);
+    EXPECT_LT(seconds, 10 * kSweep / 1e6);
+
+    // Unpaced, the same sweep is far quicker.
+    window->SetDrawingPace(BWindow::kUnpaced);
+    started = Clock::now();
+    drawer = spawn_test_thread("drawer", [&] { return paint_pixels(view, pixels, &drawn); });
+    wait_for_thread(drawer, nullptr);
+    EXPECT_LT(seconds_since(started), 0.5 * kSweep / 1e6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interface, PacedSweep,
+    testing::Values(Sweep { "WholeWindow", 120, BRect(0, 0, 119, 119) },
+        Sweep { "SmallView", 240, BRect(10, 10, 69, 69) },
+        Sweep { "ViewPastTheWindowsEdge", 60, BRect(20, 20, 99, 99) }),
+    [](const testing::TestParamInfo<Sweep>& param) { return std::string(param.param.name); });
+
+TEST_F(Pace, AStallIsNotMadeUpByABurst)
+{
+    TestWindow window(100, 100);
+    // 20000 pixels a second.
+    constexpr double kRate = 20000;
+    BView* view = add_paced_view(window, BRect(0, 0, 99, 99), bigtime_t(10000 / kRate * 1e6));
+    std::atomic<int64> drawn = 0;
+    thread_id drawer = spawn_test_thread("drawer", [&] { return paint_pixels(view, -1, &drawn); });
+    ASSERT_TRUE(eventually([&] { return drawn.load() > 1000; }));
+
+    // Holding the lock stalls the drawer for 300 ms.
+    ASSERT_TRUE(window->Lock());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int64 atRelease = drawn.load();
+    Clock::time_point released = Clock::now();
+    window->Unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int64 after = drawn.load() - atRelease;
+    const double seconds = seconds_since(released);
+
+    // What the time since allows, plus 100 ms of leeway (slack and a slice); making up the stall
+    // would add 300 ms' worth.
+    EXPECT_LT(double(after), kRate * (seconds + 0.1));
+    EXPECT_GT(after, 0);
+    kill_thread(drawer);
+    wait_for_thread(drawer, nullptr);
+}
+
+// Draws many calls in a tiny view at every update: a thread held to the pace would wait the
+// longest wait (25 ms) after each.
+class HeavyView : public BView {
+public:
+    HeavyView()
+        : BView(BRect(0, 0, 4, 4), "heavy", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW)
+    { }
+    void Draw(BRect) override
+    {
+        for (int i = 0; i < 1000; i++)
+            StrokeLine(BPoint(1, 1), BPoint(1, 1));
+        draws.fetch_add(1);
+    }
+    std::atomic<int> draws = 0;
+};
+
+TEST_F(Pace, TheWindowsOwnThreadNeverWaits)
+{
+    TestWindow window(40, 40);
+    HeavyView* view = new HeavyView;
+    window->AddChild(view);
+    window->SetDrawingPace(10000000);
+    const int before = view->draws.load();
+    Clock::time_point started = Clock::now();
+    for (int i = 0; i < 100; i++)
+        view->Invalidate();
+    ASSERT_TRUE(eventually([&] { return view->draws.load() >= before + 100; }));
+    // Waiting, it would take 2.5 s.
+    EXPECT_LT(seconds_since(started), 1.0);
+}
+
+} // namespace

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "display/Display.h"
-#include "display/sdl/InputExitPolicy.h"
+#include "display/InputExitPolicy.h"
 
 #include <chrono>
 #include <memory>

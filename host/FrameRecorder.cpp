@@ -1,12 +1,10 @@
 #include "FrameRecorder.h"
 
+#include "FolderMaker.h"
 #include "interface/Framebuffer.h"
 #include "interface/PngWriter.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
 
 FrameRecorder::FrameRecorder(std::string folder, int32 intervalMs)
     : fFolder(std::move(folder))
@@ -15,21 +13,8 @@ FrameRecorder::FrameRecorder(std::string folder, int32 intervalMs)
 
 status_t FrameRecorder::Open(std::string* error)
 {
-    // Each missing folder along the way; an existing one is fine.
-    for (std::string::size_type at = 1; at <= fFolder.size(); at++) {
-        if (at != fFolder.size() && fFolder[at] != '/')
-            continue;
-        std::string part = fFolder.substr(0, at);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-            *error = "cannot create folder " + part + ": " + std::strerror(errno);
-            return B_ERROR;
-        }
-    }
-    struct stat st;
-    if (stat(fFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *error = fFolder + " is not a folder";
+    if (!FolderMaker::ForPictures().Make(fFolder, error))
         return B_ERROR;
-    }
     return B_OK;
 }
 

@@ -3,6 +3,7 @@
 #include "AddonIcon.h"
 #include "AddonLibrary.h"
 #include "CpuTime.h"
+#include "FolderMaker.h"
 #include "FrameRecorder.h"
 #include "MonitorFanout.h"
 #include "SettingsStore.h"
@@ -47,30 +48,6 @@ std::string stem(const std::string& name)
 {
     std::string::size_type dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-// Makes the folder that will hold `path`, when it has one and it is missing.
-bool make_parent(const std::string& path, std::string* error)
-{
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return true;
-    std::string folder = path.substr(0, slash);
-    for (std::string::size_type at = 1; at <= folder.size(); at++) {
-        if (at != folder.size() && folder[at] != '/')
-            continue;
-        std::string part = folder.substr(0, at);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-            *error = "cannot create folder " + part + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *error = folder + " is not a folder";
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -131,7 +108,8 @@ int SaverSession::Run()
             return 1;
         }
     }
-    if (!fOptions.snapshotPath.empty() && !make_parent(fOptions.snapshotPath, &error)) {
+    if (!fOptions.snapshotPath.empty()
+        && !FolderMaker::ForPictures().MakeParent(fOptions.snapshotPath, &error)) {
         say(error);
         return 1;
     }

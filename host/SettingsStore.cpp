@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "FolderMaker.h"
 #include "ProtectedLink.h"
 #include "app/BMessage.h"
 
@@ -19,27 +20,6 @@ namespace {
 std::string errno_text(int error)
 {
     return std::strerror(error);
-}
-
-// mkdir -p, private to the user as settings folders are. Fails when a part of the path exists and
-// is not a folder.
-bool make_folders(const std::string& folder, std::string* error)
-{
-    struct stat st;
-    if (stat(folder.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return true;
-        *error = "cannot create folder " + folder + ": a file of that name is in the way";
-        return false;
-    }
-    std::string parent = ProtectedLink::FolderOf(folder);
-    if (parent != folder && !make_folders(parent, error))
-        return false;
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        *error = "cannot create folder " + folder + ": " + errno_text(errno);
-        return false;
-    }
-    return true;
 }
 
 bool write_all(int fd, const char* data, size_t size)
@@ -223,7 +203,7 @@ status_t SettingsStore::Prepare(Target* target, std::string* error) const
     target->mode = 0600;
     if (file.exists && file.status.st_uid == geteuid())
         target->mode = file.status.st_mode & 0666;
-    if (!make_folders(target->folder, error))
+    if (!FolderMaker::ForSettings().Make(target->folder, error))
         return B_ERROR;
     if (faccessat(AT_FDCWD, target->folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         *error = "cannot write " + fPath + ": " + errno_text(errno);

@@ -1,7 +1,7 @@
 // OrrenKorve's settings panel through the add-on's exports when an allocation fails while the
 // panel holds the host window's lock: whichever one fails, the window is unlocked afterwards and
 // the panel closes cleanly.
-#include "AddonTestSupport.h"
+#include "AddonTest.h"
 #include "AllocationFailure.h"
 #include "interface/BWindow.h"
 
@@ -13,23 +13,18 @@
 
 namespace {
 
-class CreditPanelAllocation : public ::testing::Test {
+class CreditPanelAllocation : public AddonTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(lib.IsLoaded()) << lib.Error();
-        lib.module_initialize(nullptr);
-    }
+    CreditPanelAllocation()
+        : AddonTest(ADDON_PATH_OrrenKorve, kInitialized)
+    { }
 
     void TearDown() override
     {
         stop_failing_allocations();
-        lib.module_stop_config();
+        StopAll();
         window.reset();
-        void* buffer = nullptr;
-        int32 size = 0;
-        lib.module_cleanup(&buffer, &size);
-        free(buffer);
+        AddonTest::TearDown();
     }
 
     // Opens the panel in a new window with the nth allocation under its lock failing (0: none);
@@ -37,8 +32,8 @@ protected:
     int64 OpenPanel(int64 nth)
     {
         window = std::make_unique<HeadlessWindow>(400, 300);
-        fail_allocation_under_lock(window->Window(), lib.Symbol("module_start_config"), nth);
-        lib.module_start_config(window->HostView());
+        fail_allocation_under_lock(window->Window(), lib->Symbol("module_start_config"), nth);
+        lib->module_start_config(window->HostView());
         return stop_failing_allocations();
     }
 
@@ -62,7 +57,6 @@ protected:
         return lockable && !heldHere;
     }
 
-    AddonLibrary lib { ADDON_PATH_OrrenKorve };
     std::unique_ptr<HeadlessWindow> window;
 };
 
@@ -72,14 +66,14 @@ TEST_F(CreditPanelAllocation, EveryFailureUnderTheLockLeavesTheWindowUnlocked)
     // The strip, and its copy of the text.
     ASSERT_EQ(count, 2);
     ASSERT_TRUE(LockableFromAnotherThread());
-    lib.module_stop_config();
+    lib->module_stop_config();
 
     for (int64 nth = 1; nth <= count; nth++) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " of " << count);
         OpenPanel(nth);
         EXPECT_TRUE(allocation_failed());
         EXPECT_TRUE(LockableFromAnotherThread());
-        lib.module_stop_config();
+        lib->module_stop_config();
         window.reset();
         EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
         EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);

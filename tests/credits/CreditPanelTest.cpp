@@ -1,6 +1,6 @@
 // OrrenKorve's settings panel through the add-on's exports, in a headless host window: where the
 // preview and the credit strip go, what a host view without a window gets, and the threads.
-#include "AddonTestSupport.h"
+#include "AddonTest.h"
 #include "DeletionMarker.h"
 #include "interface/BFont.h"
 #include "interface/BView.h"
@@ -17,24 +17,18 @@ namespace {
 constexpr rgb_color kHostColour { 40, 80, 120, 255 };
 constexpr const char* kCreditLine = "OrrenKorve version 1.0.1, by Vera Quist";
 
-class CreditPanel : public ::testing::Test {
+class CreditPanel : public AddonTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(lib.IsLoaded()) << lib.Error();
-        lib.module_initialize(nullptr);
-    }
+    CreditPanel()
+        : AddonTest(ADDON_PATH_OrrenKorve, kInitialized)
+    { }
 
     void TearDown() override
     {
-        // As a host does, whatever the test got to: the panel goes before the view it lives in.
-        lib.module_stop_config();
+        // The panel goes before the view it lives in.
+        StopAll();
         window.reset();
-        void* buffer = nullptr;
-        int32 size = 0;
-        lib.module_cleanup(&buffer, &size);
-        free(buffer);
-        EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
+        AddonTest::TearDown();
         EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
     }
 
@@ -42,7 +36,7 @@ protected:
     BView* OpenPanelStrip(int32 width, int32 height)
     {
         window = std::make_unique<HeadlessWindow>(width, height);
-        lib.module_start_config(window->HostView());
+        lib->module_start_config(window->HostView());
         if (!window->Window()->Lock())
             return nullptr;
         BView* strip
@@ -60,7 +54,7 @@ protected:
         return left;
     }
 
-    AddonLibrary lib { ADDON_PATH_OrrenKorve };
+    // The window a test opens the panel in, and may close or replace before the end.
     std::unique_ptr<HeadlessWindow> window;
 };
 
@@ -75,7 +69,7 @@ TEST_F(CreditPanel, PreviewAboveAStripOneLineHighWithAFreeRowBetween)
     host->Invalidate();
     window->Window()->Unlock();
 
-    lib.module_start_config(host);
+    lib->module_start_config(host);
 
     ASSERT_TRUE(window->Window()->Lock());
     ASSERT_EQ(host->CountChildren(), 2);
@@ -105,7 +99,7 @@ TEST_F(CreditPanel, PreviewAboveAStripOneLineHighWithAFreeRowBetween)
 
     // Closing the panel stops the preview's saver; the strip keeps scrolling with the host's view
     // and its thread ends when the host disposes of that view.
-    lib.module_stop_config();
+    lib->module_stop_config();
     EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
     EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
     EXPECT_EQ(count_named(live_thread_names(), "Scroller"), 1);
@@ -180,7 +174,7 @@ TEST_F(CreditPanel, APreviewTheHostTookBackIsNotDeletedByThePanel)
 {
     window = std::make_unique<HeadlessWindow>(400, 300);
     BView* host = window->HostView();
-    lib.module_start_config(host);
+    lib->module_start_config(host);
     ASSERT_EQ(host->CountChildren(), 2);
     BView* preview = host->ChildAt(1);
     // RemoveChild hands the view to its caller: from here on it is the host's.
@@ -188,7 +182,7 @@ TEST_F(CreditPanel, APreviewTheHostTookBackIsNotDeletedByThePanel)
     bool deleted = false;
     preview->AddChild(new DeletionMarker(&deleted));
 
-    lib.module_stop_config();
+    lib->module_stop_config();
     EXPECT_FALSE(deleted) << "closing the panel deleted a view the host owns";
     if (!deleted)
         delete preview;
@@ -198,12 +192,12 @@ TEST_F(CreditPanel, APreviewTheHostTookBackIsNotDeletedByThePanel)
 TEST_F(CreditPanel, AHostViewWithoutAWindowGetsNoChildren)
 {
     BView* host = new BView(BRect(0, 0, 399, 299), "host", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
-    lib.module_start_config(host);
+    lib->module_start_config(host);
     EXPECT_EQ(host->CountChildren(), 0);
     EXPECT_EQ(count_named(live_thread_names(), "Scroller"), 0);
     // Its preview saver polls the unplaced preview until the panel goes.
     EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 1);
-    lib.module_stop_config();
+    lib->module_stop_config();
     EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
     delete host;
 }

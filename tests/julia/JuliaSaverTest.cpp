@@ -2,7 +2,7 @@
 // into real headless windows. The pictures are compared pixel for pixel with the reference of
 // JuliaReference.h for the c that libc's generator (which the test shares with the add-on) gives
 // after a known seed.
-#include "AddonTestSupport.h"
+#include "AddonTest.h"
 #include "JuliaReference.h"
 #include "app/BMessage.h"
 #include "interface/BView.h"
@@ -36,25 +36,16 @@ std::vector<rgb_color> framebuffer_of(BWindow* window)
     return window->Pixels().Pixels();
 }
 
-class JuliaSaver : public ::testing::Test {
+class JuliaSaver : public AddonTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(lib.IsLoaded()) << lib.Error();
-        lib.module_initialize(nullptr);
-    }
+    JuliaSaver()
+        : AddonTest(ADDON_PATH_OrrenKorve, kInitialized)
+    { }
 
     void TearDown() override
     {
-        // As a host does, whatever the test got to: the saver stops before its window goes.
-        lib.module_stop_saving();
-        windows.clear();
-        void* buffer = nullptr;
-        int32 size = 0;
-        lib.module_cleanup(&buffer, &size);
-        free(buffer);
+        AddonTest::TearDown();
         EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
-        EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
     }
 
     // Starts the saver on a window that is still hidden, fixes c with srand(seed) (the saver's
@@ -62,7 +53,7 @@ protected:
     // first tick, which draws c, comes after.
     void StartSeeded(HeadlessWindow& window, BView* view, unsigned seed)
     {
-        lib.module_start_saving(view);
+        lib->module_start_saving(view);
         srand(seed);
         window.Window()->Show();
     }
@@ -85,16 +76,6 @@ protected:
             return done;
         });
     }
-
-    // A headless window that lives until the saver has been stopped.
-    HeadlessWindow& MakeWindow(int32 width, int32 height, bool show = false)
-    {
-        windows.push_back(std::make_unique<HeadlessWindow>(width, height, show));
-        return *windows.back();
-    }
-
-    AddonLibrary lib { ADDON_PATH_OrrenKorve };
-    std::vector<std::unique_ptr<HeadlessWindow>> windows;
 };
 
 // Which of the pictures for the c drawn one after another after srand(seed) the pixels show, or
@@ -120,11 +101,11 @@ class JuliaPicture : public JuliaSaver, public ::testing::WithParamInterface<Pic
 TEST_P(JuliaPicture, IsTheReferencePictureOfTheDrawnC)
 {
     const PictureCase& c = GetParam();
-    HeadlessWindow& window = MakeWindow(c.width, c.height);
+    HeadlessWindow& window = Window(c.width, c.height, false);
     StartSeeded(window, window.HostView(), c.seed);
     std::vector<rgb_color> pixels;
     ASSERT_TRUE(CaptureFinishedPicture(window.Window(), &pixels));
-    lib.module_stop_saving();
+    lib->module_stop_saving();
 
     ASSERT_EQ(pixels.size(), size_t(c.width) * c.height);
     // Every pixel is painted: the window was white and every colour of the picture has alpha 0.
@@ -151,14 +132,14 @@ TEST_F(JuliaSaver, FirstPictureUsesTheSecondsSeed)
 {
     // The saver's constructor seeds with time(nullptr); a saver made in the same second as an
     // earlier one starts with the same c.
-    HeadlessWindow& window = MakeWindow(80, 60);
+    HeadlessWindow& window = Window(80, 60, false);
     time_t before = time(nullptr);
-    lib.module_start_saving(window.HostView());
+    lib->module_start_saving(window.HostView());
     time_t after = time(nullptr);
     window.Window()->Show();
     std::vector<rgb_color> pixels;
     ASSERT_TRUE(CaptureFinishedPicture(window.Window(), &pixels));
-    lib.module_stop_saving();
+    lib->module_stop_saving();
     EXPECT_TRUE(matching_picture(pixels, 79, 59, unsigned(before)) >= 0
         || matching_picture(pixels, 79, 59, unsigned(after)) >= 0);
 }
@@ -167,7 +148,7 @@ TEST_F(JuliaSaver, OneRenderAtATimeAndTheNextFollows)
 {
     // A heavy c at 1280 x 720: the picture lasts many ticks. All that time the render thread
     // is the first one; once it has ended, the next tick starts another.
-    HeadlessWindow& window = MakeWindow(1280, 720);
+    HeadlessWindow& window = Window(1280, 720, false);
     StartSeeded(window, window.HostView(), 40);
     std::set<thread_id> seen;
     ASSERT_TRUE(wait_until([&] {
@@ -201,11 +182,11 @@ TEST_F(JuliaSaver, OneRenderAtATimeAndTheNextFollows)
 
 TEST_F(JuliaSaver, StoppingMidPictureKillsTheRenderAndLeavesTheHalfPicture)
 {
-    HeadlessWindow& window = MakeWindow(1920, 1080);
+    HeadlessWindow& window = Window(1920, 1080, false);
     StartSeeded(window, window.HostView(), 40);
     // Wait until the first column is painted; the picture has 1919 more to go.
     ASSERT_TRUE(wait_until([&] { return pixel_at(window.Window(), 0, 1079).alpha == 0; }));
-    lib.module_stop_saving();
+    lib->module_stop_saving();
 
     EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
     // The painted part stays; the last column was never reached.
@@ -217,18 +198,18 @@ TEST_F(JuliaSaver, StoppingBeforeAnyRenderOrAfterOneIsHarmless)
 {
     {
         // Never shown: no tick, so no render thread was ever started.
-        HeadlessWindow& window = MakeWindow(64, 48);
-        lib.module_start_saving(window.HostView());
-        lib.module_stop_saving();
+        HeadlessWindow& window = Window(64, 48, false);
+        lib->module_start_saving(window.HostView());
+        lib->module_stop_saving();
         EXPECT_EQ(pixel_at(window.Window(), 10, 10), kWhite);
     }
     {
         // A tiny picture: its renders end long before the stop.
-        HeadlessWindow& window = MakeWindow(4, 3);
+        HeadlessWindow& window = Window(4, 3, false);
         StartSeeded(window, window.HostView(), 5);
         std::vector<rgb_color> pixels;
         ASSERT_TRUE(CaptureFinishedPicture(window.Window(), &pixels));
-        lib.module_stop_saving();
+        lib->module_stop_saving();
     }
 }
 
@@ -236,7 +217,7 @@ TEST_F(JuliaSaver, ViewWithNegativeSizePaintsNothingAndRendersGoOn)
 {
     // A child view 1 pixel less than empty in width: every render paints nothing and ends at
     // once, and since each clears `rendering`, every tick starts another.
-    HeadlessWindow& window = MakeWindow(50, 50);
+    HeadlessWindow& window = Window(50, 50, false);
     BView* child = new BView(BRect(10, 10, 9, 30), "negative", B_FOLLOW_LEFT | B_FOLLOW_TOP, 0);
     window.HostView()->AddChild(child);
     StartSeeded(window, child, 3);
@@ -247,7 +228,7 @@ TEST_F(JuliaSaver, ViewWithNegativeSizePaintsNothingAndRendersGoOn)
         for (thread_id id : render_threads())
             seen.insert(id);
     EXPECT_GE(seen.size(), 3u) << "renders stopped coming";
-    lib.module_stop_saving();
+    lib->module_stop_saving();
     for (int y = 0; y < 50; y += 7)
         for (int x = 0; x < 50; x += 7)
             EXPECT_EQ(pixel_at(window.Window(), x, y), kWhite);
@@ -257,7 +238,7 @@ TEST_F(JuliaSaver, SettingsHoldOnlyTheBaseArchive)
 {
     void* buffer = nullptr;
     int32 size = 0;
-    lib.module_cleanup(&buffer, &size);
+    lib->module_cleanup(&buffer, &size);
     ASSERT_NE(buffer, nullptr);
     BMessage settings;
     ASSERT_EQ(settings.Unflatten(static_cast<const char*>(buffer), size), B_OK);
@@ -267,8 +248,8 @@ TEST_F(JuliaSaver, SettingsHoldOnlyTheBaseArchive)
     ASSERT_EQ(settings.FindString("class", &name), B_OK);
     EXPECT_STREQ(name, "OrrenKorve");
     // Handed back, they make the module again, which saves as before.
-    lib.module_initialize(buffer);
-    HeadlessWindow& window = MakeWindow(40, 30);
+    lib->module_initialize(buffer);
+    HeadlessWindow& window = Window(40, 30, false);
     StartSeeded(window, window.HostView(), 9);
     std::vector<rgb_color> pixels;
     EXPECT_TRUE(CaptureFinishedPicture(window.Window(), &pixels));

@@ -2,12 +2,11 @@
 // a recording view in a real headless window, whose first picture is checked against the order
 // the pixels must come in (column by column, each from top to bottom), one lock of the window for
 // each pixel, the colour set before the pixel is stroked, and the lock held at both calls.
-#include "AddonTestSupport.h"
+#include "AddonTest.h"
 #include "PaintTrace.h"
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -67,20 +66,23 @@ std::string describe(const PaintEvent& event)
     return out.str();
 }
 
-TEST(PaintOrder, PixelByPixelColumnByColumnEachUnderItsOwnLock)
-{
-    AddonLibrary lib(ADDON_PATH_OrrenKorve);
-    ASSERT_TRUE(lib.IsLoaded()) << lib.Error();
-    lib.module_initialize(nullptr);
+class PaintOrder : public AddonTest {
+protected:
+    PaintOrder()
+        : AddonTest(ADDON_PATH_OrrenKorve, kInitialized)
+    { }
+};
 
+TEST_F(PaintOrder, PixelByPixelColumnByColumnEachUnderItsOwnLock)
+{
     // Bounds (0, 0, 5, 3): W 5 and H 3, so 6 columns of 4 pixels. Not square, so that rows for
     // columns would show.
     const int32 columns = 6, rows = 4;
-    HeadlessWindow window(20, 20, false);
+    HeadlessWindow& window = Window(20, 20, false);
     RecordingView* view = new RecordingView(BRect(0, 0, columns - 1, rows - 1));
     window.HostView()->AddChild(view);
     start_paint_trace(window.Window(), view);
-    lib.module_start_saving(view);
+    lib->module_start_saving(view);
     window.Window()->Show();
 
     std::vector<PaintEvent> events;
@@ -88,12 +90,8 @@ TEST(PaintOrder, PixelByPixelColumnByColumnEachUnderItsOwnLock)
         events = first_render(paint_trace(), columns * rows);
         return !events.empty();
     })) << "no whole picture was painted";
-    lib.module_stop_saving();
+    lib->module_stop_saving();
     stop_paint_trace();
-    void* settings = nullptr;
-    int32 size = 0;
-    lib.module_cleanup(&settings, &size);
-    free(settings);
     if (events.empty())
         return;
 

@@ -1,10 +1,9 @@
 // OrrenKorve.so through its exports when the render thread cannot be made: the saver keeps
 // ticking, never asks again and paints no further picture.
-#include "AddonTestSupport.h"
+#include "AddonTest.h"
 #include "SpawnFailure.h"
 #include "interface/BWindow.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,16 +14,20 @@ WindowStats stats_of(BWindow* window)
     return window->Stats();
 }
 
-TEST(RenderSpawnFailure, RenderingStaysOnAndNoFurtherPictureComes)
+class RenderSpawnFailure : public AddonTest {
+protected:
+    RenderSpawnFailure()
+        : AddonTest(ADDON_PATH_OrrenKorve, kInitialized)
+    { }
+};
+
+TEST_F(RenderSpawnFailure, RenderingStaysOnAndNoFurtherPictureComes)
 {
-    AddonLibrary lib(ADDON_PATH_OrrenKorve);
-    ASSERT_TRUE(lib.IsLoaded()) << lib.Error();
-    lib.module_initialize(nullptr);
-    HeadlessWindow window(8, 6);
+    HeadlessWindow& window = Window(8, 6);
 
     // The first picture is painted whole; making the thread for the second fails.
     fail_spawn("KorveSaverThread", 2);
-    lib.module_start_saving(window.HostView());
+    lib->module_start_saving(window.HostView());
     EXPECT_TRUE(wait_until([] { return spawn_attempts() >= 2; }));
     EXPECT_TRUE(
         wait_until([] { return count_named(live_thread_names(), "KorveSaverThread") == 0; }));
@@ -39,13 +42,9 @@ TEST(RenderSpawnFailure, RenderingStaysOnAndNoFurtherPictureComes)
     EXPECT_EQ(spawn_attempts(), 2);
     EXPECT_EQ(stats_of(window.Window()).pixelsDrawn, failed.pixelsDrawn);
 
-    lib.module_stop_saving();
+    lib->module_stop_saving();
     fail_spawn(nullptr, 0);
-    void* settings = nullptr;
-    int32 size = 0;
-    lib.module_cleanup(&settings, &size);
-    free(settings);
-    EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
+    // The clean-up, and that no saver thread is left, are the fixture's.
 }
 
 } // namespace

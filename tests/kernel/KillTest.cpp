@@ -10,11 +10,21 @@ namespace {
 
 class Kill : public KernelTest { };
 
+// What a victim may block on: a semaphore nobody releases, a thread that waits on it, and a lock
+// the test holds. `progress` counts a busy victim's rounds.
+struct Blockers {
+    sem_id never;
+    thread_id sleeper;
+    RecursiveLock& lock;
+    std::atomic<int>& progress;
+};
+
 // What the victim does when it is killed.
 struct Blocking {
     const char* what;
     kernel::WaitState state; // where it waits; kNotWaiting for a busy thread
     bool resume;
+    void (*block)(Blockers& on); // what the victim does once it has started
 };
 
 std::string blocking_name(const testing::TestParamInfo<Blocking>& param)
@@ -38,26 +48,12 @@ TEST_P(KillWhileBlocked, EndsAtOnceAndIsGone)
     std::atomic<int> progress = 0;
     std::atomic<bool> after = false;
 
-    std::string what = blocking.what;
+    Blockers blockers { never, sleeper, lock, progress };
     thread_id victim = spawn_test_thread(
         "victim",
-        [&, what]() -> int32 {
+        [&]() -> int32 {
             progress = 1;
-            if (what == "semaphore")
-                acquire_sem(never);
-            else if (what == "semaphore with timeout")
-                acquire_sem_timeout(never, 60000000);
-            else if (what == "snooze")
-                snooze(60000000);
-            else if (what == "thread")
-                wait_for_thread(sleeper, nullptr);
-            else if (what == "lock")
-                lock.Lock();
-            else if (what == "busy")
-                for (;;) {
-                    system_time();
-                    progress++;
-                }
+            blocking.block(blockers);
             after = true;
             return 0;
         },
@@ -99,13 +95,24 @@ TEST_P(KillWhileBlocked, EndsAtOnceAndIsGone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernel, KillWhileBlocked,
-    testing::Values(Blocking { "suspended", kernel::kWaitSuspended, false },
-        Blocking { "semaphore", kernel::kWaitSemaphore, true },
-        Blocking { "semaphore with timeout", kernel::kWaitSemaphore, true },
-        Blocking { "snooze", kernel::kWaitSnooze, true },
-        Blocking { "thread", kernel::kWaitThread, true },
-        Blocking { "lock", kernel::kWaitLock, true },
-        Blocking { "busy", kernel::kNotWaiting, true }),
+    testing::Values(
+        // Never resumed, so it never gets to its action.
+        Blocking { "suspended", kernel::kWaitSuspended, false, [](Blockers&) {} },
+        Blocking { "semaphore", kernel::kWaitSemaphore, true,
+            [](Blockers& on) { acquire_sem(on.never); } },
+        Blocking { "semaphore with timeout", kernel::kWaitSemaphore, true,
+            [](Blockers& on) { acquire_sem_timeout(on.never, 60000000); } },
+        Blocking { "snooze", kernel::kWaitSnooze, true, [](Blockers&) { snooze(60000000); } },
+        Blocking { "thread", kernel::kWaitThread, true,
+            [](Blockers& on) { wait_for_thread(on.sleeper, nullptr); } },
+        Blocking { "lock", kernel::kWaitLock, true, [](Blockers& on) { on.lock.Lock(); } },
+        Blocking { "busy", kernel::kNotWaiting, true,
+            [](Blockers& on) {
+                for (;;) {
+                    system_time();
+                    on.progress++;
+                }
+            } }),
     blocking_name);
 
 TEST_F(Kill, AHolderEndsAtItsLastUnlock)

@@ -16,6 +16,8 @@
 // - HeadlessWindow (HeadlessWindow.h): a BWindow with a host view filling it, quit when destroyed.
 // - wait_until, pixel_at, live_thread_names, live_sem_names, count_named, flatten_to_malloc
 //   (TestHelpers.h).
+// - AddonTest (AddonTest.h): the fixture built of these, which loads the add-on for each test and
+//   tears down in the order below whatever the test got to.
 //
 // Order of teardown: stop the add-on's savers and panels, then quit the windows (a saver must
 // never outlive its view), then clean up and close the add-on (views of the add-on's own classes

@@ -2,7 +2,7 @@
 
 #include "display/DisplayBackends.h"
 #include "display/DisplayScale.h"
-#include "display/sdl/FpsOverlay.h"
+#include "display/FpsOverlay.h"
 #include "display/sdl/MonitorList.h"
 #include "display/sdl/X11ErrorGuard.h"
 #include "display/sdl/X11Resources.h"

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "display/Display.h"
-#include "display/sdl/InputExitPolicy.h"
+#include "display/InputExitPolicy.h"
 
 #include <chrono>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "display/sdl/InputExitPolicy.h"
+#include "display/InputExitPolicy.h"
 
 bool InputExitPolicy::PointerAt(int32 x, int32 y)
 {

@@ -1,4 +1,4 @@
-#include "display/sdl/FpsOverlay.h"
+#include "display/FpsOverlay.h"
 
 #include "CpuTime.h"
 #include "interface/BWindow.h"

@@ -357,7 +357,11 @@ double SaverSession::RunLoop(int* status)
                 std::chrono::duration<double>(*fOptions.duration));
     }
     std::string error;
+    // Presenting takes the window's lock: an add-on thread that never lets it go would keep this
+    // thread from ever seeing a signal, and the screen covered.
+    StopWatchdog::Guard guard = fWatchdog->Arm("presenting a frame");
     for (;;) {
+        guard.Renew();
         DisplayEvents events = display.Poll();
         if (events.closed || events.endedByInput)
             break;

@@ -30,9 +30,9 @@ public:
 
     // The process exit status: 0 after a clean run (also one ended by a signal, the window
     // closing or input), 1 when the add-on cannot be loaded or a file cannot be written. A call
-    // into the add-on (or the window close) that does not return in time ends the process from
-    // the watchdog with StopWatchdog::kExitStatus instead; up to the clean-up, that leaves the old
-    // settings file as it was.
+    // into the add-on (or a frame, or the window close) that does not return in time ends the
+    // process from the watchdog with StopWatchdog::kExitStatus instead; up to the clean-up, that
+    // leaves the old settings file as it was.
     int Run();
 
     // After Run: a thread was still running when the add-on had been stopped, so the add-on was

@@ -3,6 +3,7 @@
 #include "AddonIcon.h"
 #include "AddonLibrary.h"
 #include "CpuTime.h"
+#include "DisplayRequestBuilder.h"
 #include "FolderMaker.h"
 #include "FrameRecorder.h"
 #include "MonitorFanout.h"
@@ -44,12 +45,6 @@ std::string file_name(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string stem(const std::string& name)
-{
-    std::string::size_type dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 } // namespace
 
 SaverSession::SaverSession(
@@ -59,198 +54,248 @@ SaverSession::SaverSession(
     , fSignals(signals)
 { }
 
+SaverSession::~SaverSession() = default;
+
 int SaverSession::Run()
 {
-    const bool saving = fOptions.command == HostCommand::save;
-    std::string error;
+    if (!OpenSettingsStore() || !LoadAddon() || !PrepareOutputFiles() || !ChooseDisplay())
+        return 1;
+    StartAddon();
+    int status = 0;
+    const double seconds = RunLoop(&status);
+    StopAndSave(seconds, &status);
+    Unload();
+    Report();
+    return status;
+}
 
+bool SaverSession::OpenSettingsStore()
+{
     std::string settingsPath = fOptions.settingsPath;
     if (settingsPath.empty()) {
+        std::string error;
         settingsPath = SettingsStore::DefaultPath(file_name(fAddonPath), &error);
         if (settingsPath.empty()) {
             say(error);
-            return 1;
+            return false;
         }
     }
-    SettingsStore store(settingsPath);
+    fStore.emplace(settingsPath);
+    return true;
+}
 
+bool SaverSession::LoadAddon()
+{
     std::string warning;
-    // Before the add-on is loaded: its threads must not be running when the watchdog's starts.
-    StopWatchdog watchdog(StopWatchdog::TimeoutFromEnvironment(&warning));
-    if (!warning.empty()) {
+    fWatchdog.emplace(StopWatchdog::TimeoutFromEnvironment(&warning));
+    if (!warning.empty())
         say(warning);
-        warning.clear();
-    }
 
-    AddonLibrary addon;
+    std::string error;
     status_t loaded;
     {
         // Loading runs the add-on's own initialisers.
-        StopWatchdog::Guard guard = watchdog.Arm("loading the add-on (dlopen)");
-        loaded = addon.Load(fAddonPath, &error);
+        StopWatchdog::Guard guard = fWatchdog->Arm("loading the add-on (dlopen)");
+        loaded = fAddon.Load(fAddonPath, &error);
     }
     if (loaded != B_OK) {
         say(fAddonPath + ": " + error);
-        return 1;
+        return false;
     }
-    const AddonExports& module = addon.Exports();
+    return true;
+}
 
-    // Files the run will write: find out now, not after a long run, that they cannot be.
-    if (store.MakeFolder(&error) != B_OK) {
+bool SaverSession::PrepareOutputFiles()
+{
+    std::string error;
+    if (fStore->MakeFolder(&error) != B_OK) {
         say(error);
-        return 1;
+        return false;
     }
-    std::unique_ptr<FrameRecorder> recorder;
     if (!fOptions.recordDir.empty()) {
-        recorder = std::make_unique<FrameRecorder>(fOptions.recordDir, fOptions.recordIntervalMs);
-        if (recorder->Open(&error) != B_OK) {
+        fRecorder = std::make_unique<FrameRecorder>(fOptions.recordDir, fOptions.recordIntervalMs);
+        if (fRecorder->Open(&error) != B_OK) {
             say(error);
-            return 1;
+            return false;
         }
     }
     if (!fOptions.snapshotPath.empty()
         && !FolderMaker::ForPictures().MakeParent(fOptions.snapshotPath, &error)) {
         say(error);
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    DisplayRequest request;
-    request.mode = saving ? HostMode::save : HostMode::config;
-    request.width = fOptions.width;
-    request.height = fOptions.height;
-    request.sizeGiven = fOptions.sizeGiven;
-    request.fullscreen = fOptions.fullscreen;
-    request.span = fOptions.span;
-    request.windowId = fOptions.windowId;
-    request.rootWindow = fOptions.root && !fOptions.windowId;
-    request.exitOnInput = saving && fOptions.exitOnInput;
-    request.showFps = fOptions.showFps;
-    request.title = stem(file_name(fAddonPath)) + (saving ? "" : " settings") + " - saverhost";
-    request.resizable
-        = !fOptions.windowId && !request.rootWindow && !fOptions.fullscreen && !fOptions.span;
-    request.monitor = fOptions.monitor;
-    AddonIcon::Read(fAddonPath, &request.icon, &request.iconSide);
-
-    std::unique_ptr<Display> display = OpenDisplay(request);
-    if (!display)
-        return 1;
-    const int32 width = display->Width();
-    const int32 height = display->Height();
+bool SaverSession::ChooseDisplay()
+{
+    fRequest = make_display_request(fOptions, fAddonPath);
+    AddonIcon::Read(fAddonPath, &fRequest.icon, &fRequest.iconSide);
+    fDisplay = OpenDisplay(fRequest);
+    if (!fDisplay)
+        return false;
     // Before any window or view: the default font takes its size from it.
-    set_font_scale(float(fOptions.scale ? *fOptions.scale : display->Scale()));
+    set_font_scale(float(fOptions.scale ? *fOptions.scale : fDisplay->Scale()));
+    return true;
+}
 
+void SaverSession::StartAddon()
+{
     // The add-on takes the buffer over and frees it.
+    std::string warning;
     size_t settingsSize = 0;
-    void* settings = store.Load(&settingsSize, &warning);
+    void* settings = fStore->Load(&settingsSize, &warning);
     if (!warning.empty())
         say(warning + "; ignored");
     {
-        StopWatchdog::Guard guard = watchdog.Arm("module_initialize");
-        module.module_initialize(settings);
+        StopWatchdog::Guard guard = fWatchdog->Arm("module_initialize");
+        fAddon.Exports().module_initialize(settings);
     }
 
-    BWindow* window = new BWindow(BRect(0, 0, width - 1, height - 1), request.title.c_str());
-    BView* view = new BView(
-        window->Bounds(), saving ? "saver view" : "config view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
-    view->SetViewColor(saving ? kSaverBackground : kConfigBackground);
-    window->AddChild(view);
-    // The same on screen and headless, so that a recording looks like the screen.
-    window->SetDrawingPace(bigtime_t(fOptions.paceSeconds * 1e6 + 0.5));
-    window->Show();
-    display->Attach(window);
+    MakeWindow();
 
     // The add-on's stops wait for its tick threads, which wait for the window lock: this thread
     // holds no lock of the window across any entry point.
-    {
-        StopWatchdog::Guard guard
-            = watchdog.Arm(saving ? "module_start_saving" : "module_start_config");
-        if (saving)
-            module.module_start_saving(view);
-        else
-            module.module_start_config(view);
-    }
+    StopWatchdog::Guard guard
+        = fWatchdog->Arm(Saving() ? "module_start_saving" : "module_start_config");
+    if (Saving())
+        fAddon.Exports().module_start_saving(fView);
+    else
+        fAddon.Exports().module_start_config(fView);
+}
 
-    int status = 0;
-    const double seconds = RunLoop(*display, recorder.get(), &status);
+void SaverSession::MakeWindow()
+{
+    const int32 width = fDisplay->Width();
+    const int32 height = fDisplay->Height();
+    fWindow = new BWindow(BRect(0, 0, width - 1, height - 1), fRequest.title.c_str());
+    fView = new BView(fWindow->Bounds(), Saving() ? "saver view" : "config view",
+        B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    fView->SetViewColor(Saving() ? kSaverBackground : kConfigBackground);
+    fWindow->AddChild(fView);
+    // The same on screen and headless, so that a recording looks like the screen.
+    fWindow->SetDrawingPace(bigtime_t(fOptions.paceSeconds * 1e6 + 0.5));
+    fWindow->Show();
+    fDisplay->Attach(fWindow);
+}
 
-    if (!fOptions.snapshotPath.empty()) {
-        std::string reason;
-        if (window->WriteSnapshot(fOptions.snapshotPath.c_str(), &reason) != B_OK) {
-            // The reason names the file, unless it is about the window.
-            const std::string& path = fOptions.snapshotPath;
-            say("snapshot " + (reason.rfind(path, 0) == 0 ? reason : path + ": " + reason));
-            status = 1;
-        }
-    }
+void SaverSession::StopAndSave(double seconds, int* status)
+{
+    // The picture as the run left it, before the stop can change it.
+    if (!TakeSnapshot())
+        *status = 1;
+    StopAddon();
+    CollectStats(seconds);
+    if (!SaveSettings())
+        *status = 1;
+}
 
-    {
-        // A stop that never returns would keep the screen covered for ever.
-        StopWatchdog::Guard guard
-            = watchdog.Arm(saving ? "module_stop_saving" : "module_stop_config");
-        if (saving)
-            module.module_stop_saving();
-        else
-            module.module_stop_config();
-    }
+bool SaverSession::TakeSnapshot()
+{
+    const std::string& path = fOptions.snapshotPath;
+    if (path.empty())
+        return true;
+    std::string reason;
+    if (fWindow->WriteSnapshot(path.c_str(), &reason) == B_OK)
+        return true;
+    // The reason names the file, unless it is about the window.
+    say("snapshot " + (reason.rfind(path, 0) == 0 ? reason : path + ": " + reason));
+    return false;
+}
 
-    StatsReport::Run run;
-    run.seconds = seconds;
-    run.window = window->Stats();
-    run.mode = saving ? "save" : "config";
-    run.display = display->Name();
+void SaverSession::StopAddon()
+{
+    // A stop that never returns would keep the screen covered for ever.
+    StopWatchdog::Guard guard
+        = fWatchdog->Arm(Saving() ? "module_stop_saving" : "module_stop_config");
+    if (Saving())
+        fAddon.Exports().module_stop_saving();
+    else
+        fAddon.Exports().module_stop_config();
+}
+
+void SaverSession::CollectStats(double seconds)
+{
+    fStats.seconds = seconds;
+    fStats.window = fWindow->Stats();
+    fStats.mode = Saving() ? "save" : "config";
+    fStats.display = fDisplay->Name();
     // The size at the end: the user or the window's owner may have resized it.
-    run.width = int32(window->Bounds().Width()) + 1;
-    run.height = int32(window->Bounds().Height()) + 1;
-    run.framesUploaded = display->FramesUploaded();
-    run.pixelsUploaded = display->PixelsUploaded();
+    fStats.width = int32(fWindow->Bounds().Width()) + 1;
+    fStats.height = int32(fWindow->Bounds().Height()) + 1;
+    fStats.framesUploaded = fDisplay->FramesUploaded();
+    fStats.pixelsUploaded = fDisplay->PixelsUploaded();
+}
 
+bool SaverSession::SaveSettings()
+{
     void* archive = nullptr;
     int32 archiveSize = 0;
     {
-        StopWatchdog::Guard guard = watchdog.Arm("module_cleanup");
-        module.module_cleanup(&archive, &archiveSize);
+        StopWatchdog::Guard guard = fWatchdog->Arm("module_cleanup");
+        fAddon.Exports().module_cleanup(&archive, &archiveSize);
     }
+    bool saved = true;
     // Of the savers on every monitor only the first keeps its settings.
     const char* readOnly = std::getenv(MonitorFanout::kReadOnlySettings);
     if (archive != nullptr && archiveSize > 0 && !(readOnly && std::strcmp(readOnly, "1") == 0)) {
-        if (store.Save(archive, size_t(archiveSize), &error) != B_OK) {
+        std::string error;
+        if (fStore->Save(archive, size_t(archiveSize), &error) != B_OK) {
             say(error);
-            status = 1;
+            saved = false;
         }
     }
     std::free(archive);
+    return saved;
+}
 
+void SaverSession::Unload()
+{
     // Views the add-on added stay in the window until it goes; their code is the add-on's, so the
     // window goes before the add-on is unloaded.
+    CloseWindow();
+    fThreadsLeft = list_threads();
+    fSemsLeft = list_sems();
+    UnloadAddon();
+}
+
+void SaverSession::CloseWindow()
+{
     {
         // The add-on's views' destructors run here.
-        StopWatchdog::Guard guard = watchdog.Arm("BWindow::Quit (deleting the add-on's views)");
-        display->Attach(nullptr);
-        window->Quit();
+        StopWatchdog::Guard guard = fWatchdog->Arm("BWindow::Quit (deleting the add-on's views)");
+        fDisplay->Attach(nullptr);
+        fWindow->Quit();
+        fWindow = nullptr;
+        fView = nullptr;
     }
-    display->Close();
+    fDisplay->Close();
+}
 
-    std::vector<thread_info> threads = list_threads();
-    std::vector<sem_info> sems = list_sems();
-    if (threads.empty()) {
+void SaverSession::UnloadAddon()
+{
+    if (fThreadsLeft.empty()) {
         // Unloading runs the add-on's own finalisers.
-        StopWatchdog::Guard guard = watchdog.Arm("unloading the add-on (dlclose)");
-        addon.Unload();
-    } else {
-        // Unmapping code that a thread still runs would crash the process.
-        say(std::to_string(threads.size())
-            + " thread(s) still running after the add-on stopped; it stays loaded");
-        addon.Abandon();
-        fAddonLeftRunning = true;
+        StopWatchdog::Guard guard = fWatchdog->Arm("unloading the add-on (dlclose)");
+        fAddon.Unload();
+        return;
     }
+    // Unmapping code that a thread still runs would crash the process.
+    say(std::to_string(fThreadsLeft.size())
+        + " thread(s) still running after the add-on stopped; it stays loaded");
+    fAddon.Abandon();
+    fAddonLeftRunning = true;
+}
 
+void SaverSession::Report() const
+{
     if (fOptions.stats) {
+        StatsReport::Run run = fStats;
         run.cpuSeconds = CpuTime::ProcessSeconds();
         std::printf("%s\n", StatsReport::StatsLine(run).c_str());
     }
     if (fOptions.objects)
-        std::printf("%s\n", StatsReport::ObjectsLine(threads, sems).c_str());
-    return status;
+        std::printf("%s\n", StatsReport::ObjectsLine(fThreadsLeft, fSemsLeft).c_str());
 }
 
 std::unique_ptr<Display> SaverSession::OpenDisplay(const DisplayRequest& request)
@@ -278,8 +323,10 @@ std::unique_ptr<Display> SaverSession::OpenDisplay(const DisplayRequest& request
     return nullptr;
 }
 
-double SaverSession::RunLoop(Display& display, FrameRecorder* recorder, int* status)
+double SaverSession::RunLoop(int* status)
 {
+    Display& display = *fDisplay;
+    FrameRecorder* recorder = fRecorder.get();
     const Clock::time_point started = Clock::now();
     std::optional<Clock::time_point> deadline;
     if (fOptions.duration) {
@@ -288,7 +335,11 @@ double SaverSession::RunLoop(Display& display, FrameRecorder* recorder, int* sta
                 std::chrono::duration<double>(*fOptions.duration));
     }
     std::string error;
+    // Presenting takes the window's lock: an add-on thread that never lets it go would keep this
+    // thread from ever seeing a signal, and the screen covered.
+    StopWatchdog::Guard guard = fWatchdog->Arm("presenting a frame");
     for (;;) {
+        guard.Renew();
         DisplayEvents events = display.Poll();
         if (events.closed || events.endedByInput)
             break;

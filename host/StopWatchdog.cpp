@@ -87,6 +87,12 @@ void StopWatchdog::Disarm()
     fChanged.notify_all();
 }
 
+void StopWatchdog::Renew()
+{
+    std::lock_guard<std::mutex> lock(fLock);
+    fCall++;
+}
+
 void StopWatchdog::Watch()
 {
     std::unique_lock<std::mutex> lock(fLock);

@@ -1,5 +1,6 @@
 // Ends the process when a call into the add-on (loading it, its initialisation, a start or a stop,
-// the clean-up, the deletion of its views) does not come back in time.
+// the clean-up, the deletion of its views) does not come back in time, or a round of the run loop
+// does not (a thread of the add-on keeps the window's lock from it).
 //
 // Screen-saver daemons rely on their display programs ending when told; a module stuck in one of
 // its calls would otherwise keep the screen covered for ever, since the thread that reads the stop
@@ -49,6 +50,9 @@ public:
     class Guard {
     public:
         ~Guard() { fDog.Disarm(); }
+        // The deadline starts again, for the next of a series of steps watched as one (the rounds
+        // of a loop). Wakes nobody: the watchdog sees it at its next look, within a slice.
+        void Renew() { fDog.Renew(); }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
@@ -71,6 +75,7 @@ private:
     static constexpr std::chrono::milliseconds kSlice { 50 };
 
     void Disarm();
+    void Renew();
     void Watch();
     // Counts the armed call's time until it passes the deadline (true) or the call is over.
     bool Overran(std::unique_lock<std::mutex>& lock);

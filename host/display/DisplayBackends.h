@@ -1,10 +1,33 @@
-// Chooses the display backend for a run.
+// Chooses the display backend for a run, by walking a list of backends in order of preference:
+// the first one that can run is the one, and the headless backend, last, runs whenever nothing
+// needs a screen.
 #pragma once
 
 #include "display/Display.h"
 
 #include <memory>
 #include <string>
+
+// What the run asks for, as far as the choice goes.
+struct DisplayChoice {
+    // --headless.
+    bool headless = false;
+    // A window that is not ours to draw into (by id, the root window): headless would leave it
+    // black with nobody told.
+    bool needScreen = false;
+};
+
+// One entry of the list.
+struct DisplayBackend {
+    const char* name;
+    // Whether it can run for `choice`, from the environment alone; when it cannot and the user
+    // did not choose otherwise, `why` receives a short reason.
+    bool (*available)(const DisplayChoice& choice, std::string* why);
+    // The backend, ready for Open; null with `error` set when the display it is for cannot be
+    // reached. That ends the choice: a display that is set but cannot be opened is never taken
+    // for none.
+    std::unique_ptr<Display> (*create)(std::string* error);
+};
 
 // With `headless`, the headless backend. Otherwise, when neither DISPLAY nor WAYLAND_DISPLAY is
 // set, the headless backend, with `why` set to a short reason ("no display (...)"), which the
@@ -17,9 +40,3 @@ std::unique_ptr<Display> create_display(
 
 // The headless backend, also for falling back when an on-screen backend fails to open.
 std::unique_ptr<Display> create_headless_display();
-
-#if SAVERHOST_HAVE_SDL
-// Implemented by the SDL backend (display/sdl/): the backend when a display is reachable (the video
-// subsystem initialises), else null with `why` set to a short reason.
-std::unique_ptr<Display> create_sdl_display(std::string* why);
-#endif

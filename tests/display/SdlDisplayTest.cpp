@@ -637,6 +637,12 @@ protected:
             ChildResult found
                 = Tool("xdotool", { "search", "--onlyvisible", "--name", "PatternModule" });
             windows.clear();
+            // A window that goes while xdotool looks at it fails the search (BadWindow) with
+            // nothing found, which says nothing: look again.
+            if (!found.err.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
             std::istringstream lines(found.out);
             std::string line;
             while (std::getline(lines, line)) {

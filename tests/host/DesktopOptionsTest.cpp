@@ -1,8 +1,8 @@
 // What saverhost takes from the command line and the desktop to cover every monitor and to size
 // its text on a HiDPI display: --monitor, --all-monitors and --scale; the command line of each
 // monitor's saver; the display scale from Xft.dpi, GDK_SCALE and the display's DPI.
-#include "CommandLine.h"
 #include "MonitorFanout.h"
+#include "ParsedOptions.h"
 #include "display/DisplayScale.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +15,6 @@ std::string joined(const std::vector<std::string>& args)
     for (const std::string& a : args)
         text += (text.empty() ? "" : " ") + a;
     return text;
-}
-
-HostOptions parsed(const std::vector<std::string>& args)
-{
-    HostOptions options;
-    std::string error;
-    EXPECT_TRUE(CommandLine::Parse(args, &options, &error)) << error;
-    return options;
 }
 
 } // namespace

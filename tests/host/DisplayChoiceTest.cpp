@@ -4,6 +4,7 @@
 #include "SaverhostFixture.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -78,4 +79,35 @@ TEST_F(Saverhost, AWindowToDrawIntoWithoutADisplayIsAnError)
     EXPECT_TRUE(ran_cleanly(r));
     EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
     EXPECT_TRUE(file_exists(Settings()));
+}
+
+TEST_F(Saverhost, NoDisplayRunsHeadlessAndSaysSoOnce)
+{
+    const std::string note
+        = "saverhost: no display (DISPLAY and WAYLAND_DISPLAY are not set); running headless\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::map<std::string, std::optional<std::string>> env;
+        std::string err;
+    } cases[] = {
+        { "save, neither set", { "save" }, {}, note },
+        { "config, neither set", { "config" }, {}, note },
+        // An empty variable names no display.
+        { "both empty", { "save" }, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" } }, note },
+        // Asked for, headless needs no word, and a display that is set is not even tried.
+        { "--headless", { "save", "--headless" }, { { "DISPLAY", kDeadDisplay } }, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), { "--duration", "0.2", "--stats", "--settings", Settings() });
+        args.push_back(HOST_PROBE);
+        ChildResult r = Run(args, c.env);
+        EXPECT_TRUE(ran_cleanly(r));
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_NE(r.out.find("\"display\":\"headless\""), std::string::npos) << r.out;
+        EXPECT_TRUE(file_exists(Settings()));
+        std::remove(Settings().c_str());
+    }
 }

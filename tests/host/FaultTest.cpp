@@ -216,6 +216,8 @@ const StartHangCase kStartHangs[] = {
     { "save", "initialize", "module_initialize", SIGINT },
     { "save", "start_saving", "module_start_saving", SIGTERM },
     { "config", "start_config", "module_start_config", SIGINT },
+    // Not a call into the add-on: one of its threads keeps the window's lock from the loop.
+    { "save", "lock", "presenting a frame", SIGTERM },
 };
 
 // The thread that reads the signals is the one stuck in the add-on: the watchdog must end the run.

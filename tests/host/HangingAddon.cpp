@@ -4,7 +4,8 @@
 // HANGING_ADDON_IN names the call: "stop_saving" or "stop_config" (waits for its worker thread,
 // which never ends), "load" (a static initialiser), "initialize", "start_saving", "start_config"
 // or "cleanup" (waits on a semaphore nobody releases) or "view" (the destructor of a view it added
-// to the host's view waits on that semaphore). HANGING_ADDON_FOR_MS=N makes that call return after
+// to the host's view waits on that semaphore) or "lock" (a thread it starts takes the window's lock
+// and keeps it). HANGING_ADDON_FOR_MS=N makes that call return after
 // N milliseconds instead of never; the worker counts them in naps, so that time the process spends
 // stopped does not count. HANGING_ADDON_ENTERED=FILE creates FILE when the named call begins.
 // Without a knob every call returns at once.
@@ -28,6 +29,7 @@ constexpr bigtime_t kNap = 2000;
 
 int32 gRuns = 0;
 thread_id gWorker = -1;
+thread_id gLocker = -1;
 std::atomic<bool> gWorkerMayEnd { false };
 std::atomic<bool> gWorkerStuck { false };
 sem_id gNever = -1;
@@ -93,6 +95,18 @@ int32 work(void*)
     }
 }
 
+// Holds the window's lock as a thread stuck in a drawing call would.
+int32 hold_lock(void* data)
+{
+    BWindow* window = static_cast<BWindow*>(data);
+    if (!window->Lock())
+        return 0;
+    enter("lock");
+    block();
+    window->Unlock();
+    return 0;
+}
+
 class StubbornView : public BView {
 public:
     StubbornView()
@@ -109,6 +123,10 @@ void start(const char* call, BView* view)
     gWorkerMayEnd.store(false);
     gWorker = spawn_thread(work, "HangingWorker", B_NORMAL_PRIORITY, nullptr);
     resume_thread(gWorker);
+    if (hangs_in("lock") && view->Window() != nullptr) {
+        gLocker = spawn_thread(hold_lock, "HangingLocker", B_NORMAL_PRIORITY, view->Window());
+        resume_thread(gLocker);
+    }
     if (hangs_in("view") && view->Window() != nullptr && view->Window()->Lock()) {
         view->AddChild(new StubbornView);
         view->Window()->Unlock();
@@ -123,6 +141,10 @@ void stop(const char* call)
     status_t result;
     wait_for_thread(gWorker, &result);
     gWorker = -1;
+    if (gLocker >= 0) {
+        wait_for_thread(gLocker, &result);
+        gLocker = -1;
+    }
 }
 
 // Runs when the host loads the add-on.

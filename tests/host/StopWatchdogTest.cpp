@@ -77,3 +77,16 @@ TEST(StopWatchdog, CallsThatReturnInTimeAreSpared)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SUCCEED();
 }
+
+// One guard renewed every round of a loop watches each round, not the loop: a loop far longer
+// than the deadline goes on while every round is quick.
+TEST(StopWatchdog, RenewedRoundsAreSpared)
+{
+    StopWatchdog dog(200);
+    StopWatchdog::Guard guard = dog.Arm("a loop");
+    for (int i = 0; i < 60; i++) {
+        guard.Renew();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    SUCCEED();
+}

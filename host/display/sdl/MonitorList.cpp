@@ -1,5 +1,6 @@
 #include "display/sdl/MonitorList.h"
 
+#include "display/DisplayEnvironment.h"
 #include "display/sdl/X11Library.h"
 
 #include <SDL.h>
@@ -19,12 +20,6 @@ using QueryVersion = Status(Display*, int*, int*);
 using GetMonitors = XRRMonitorInfo*(Display*, Window, Bool, int*);
 using FreeMonitors = void(XRRMonitorInfo*);
 
-bool set_in_environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-
 } // namespace
 
 status_t MonitorList::List(std::vector<MonitorGeometry>* monitors, std::string* error)
@@ -38,7 +33,7 @@ status_t MonitorList::List(std::vector<MonitorGeometry>* monitors, std::string* 
 
 bool MonitorList::FromRandr(std::vector<MonitorGeometry>* monitors)
 {
-    if (!set_in_environment("DISPLAY"))
+    if (!DisplayEnvironment::IsSet("DISPLAY"))
         return false;
     auto* open = X11Library::X11<OpenDisplay>("XOpenDisplay");
     auto* close = X11Library::X11<CloseDisplay>("XCloseDisplay");
@@ -86,10 +81,9 @@ bool MonitorList::FromSdl(std::vector<MonitorGeometry>* monitors, std::string* e
 {
     bool wasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!wasUp) {
-        if (!set_in_environment("DISPLAY") && !set_in_environment("WAYLAND_DISPLAY")
-            && !set_in_environment("SDL_VIDEODRIVER")) {
+        if (!DisplayEnvironment::NamesAScreen()) {
             if (error)
-                *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+                *error = DisplayEnvironment::kNoDisplay;
             return false;
         }
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -1,6 +1,6 @@
 #include "display/sdl/SdlDisplay.h"
 
-#include "display/DisplayBackends.h"
+#include "display/DisplayEnvironment.h"
 #include "display/DisplayScale.h"
 #include "display/FpsOverlay.h"
 #include "display/sdl/MonitorList.h"
@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -27,7 +28,38 @@ std::string sdl_error(const char* what)
 
 } // namespace
 
-std::unique_ptr<Display> create_sdl_display(std::string* why)
+std::unique_ptr<Display> SdlDisplay::Create(std::string* error)
+{
+    // A driver the user named is taken as it is. Otherwise only the display the environment
+    // names: left to itself, SDL would go on to Wayland's default socket and then to its
+    // offscreen driver, which shows nothing.
+    const bool userChose = DisplayEnvironment::IsSet("SDL_VIDEODRIVER");
+    const bool x11 = DisplayEnvironment::IsSet("DISPLAY");
+    const bool wayland = DisplayEnvironment::IsSet("WAYLAND_DISPLAY");
+    if (!userChose)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+
+    std::string reason;
+    if (!InitVideo(&reason)) {
+        *error = userChose ? "cannot open a display with SDL_VIDEODRIVER="
+                + std::string(std::getenv("SDL_VIDEODRIVER")) + ": " + reason
+                           : "cannot open display " + DisplayEnvironment::DisplayName();
+        return nullptr;
+    }
+    std::unique_ptr<Display> display(new SdlDisplay());
+    // SDL may settle for a driver that shows nothing, or one for a console: not the display the
+    // environment names.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (userChose
+        || (driver != nullptr
+            && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0)))
+        return display;
+    *error = "cannot open display " + DisplayEnvironment::DisplayName() + " (only SDL's "
+        + (driver ? driver : "unknown") + " driver is available)";
+    return nullptr;
+}
+
+bool SdlDisplay::InitVideo(std::string* why)
 {
     // saverhost watches its own signals; and a screen saver must not stop the system's screen
     // saver or locker from starting.
@@ -37,11 +69,10 @@ std::unique_ptr<Display> create_sdl_display(std::string* why)
     // process at Xlib's next write.
     std::signal(SIGPIPE, SIG_IGN);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (why)
-            *why = SDL_GetError();
-        return nullptr;
+        *why = SDL_GetError();
+        return false;
     }
-    return std::make_unique<SdlDisplay>();
+    return true;
 }
 
 SdlDisplay::SdlDisplay() = default;

@@ -1,0 +1,39 @@
+#include "DisplayRequestBuilder.h"
+
+namespace {
+
+// "/x/OrrenKorve.so" -> "OrrenKorve"; a leading dot is part of the name.
+std::string addon_name(const std::string& path)
+{
+    std::string::size_type slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string::size_type dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+DisplayRequest make_display_request(const HostOptions& options, const std::string& addonPath)
+{
+    const bool saving = options.command == HostCommand::save;
+    DisplayRequest request;
+    request.mode = saving ? HostMode::save : HostMode::config;
+    request.width = options.width;
+    request.height = options.height;
+    request.sizeGiven = options.sizeGiven;
+    request.fullscreen = options.fullscreen;
+    request.span = options.span;
+    request.windowId = options.windowId;
+    // A window given by id wins over -root.
+    request.rootWindow = options.root && !options.windowId;
+    // A settings panel is for using the mouse and keyboard.
+    request.exitOnInput = saving && options.exitOnInput;
+    request.showFps = options.showFps;
+    request.title = addon_name(addonPath) + (saving ? "" : " settings") + " - saverhost";
+    // Another program's window, the root window and a window over the whole screen take their
+    // size from what they cover.
+    request.resizable
+        = !options.windowId && !request.rootWindow && !options.fullscreen && !options.span;
+    request.monitor = options.monitor;
+    return request;
+}

@@ -1,0 +1,19 @@
+// What the environment says about the screen: the variables that name a display, read the same way
+// by the backend chooser, the on-screen backend and the monitor list.
+#pragma once
+
+#include <string>
+
+class DisplayEnvironment {
+public:
+    // The reason a run goes headless without being told to.
+    static constexpr const char* kNoDisplay
+        = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+
+    // Set and not empty: an empty variable names nothing.
+    static bool IsSet(const char* name);
+    // DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER naming a driver of the user's choice.
+    static bool NamesAScreen();
+    // The display's name as the user set it: DISPLAY, else WAYLAND_DISPLAY, else "(none)".
+    static std::string DisplayName();
+};

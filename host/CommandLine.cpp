@@ -401,10 +401,10 @@ bool CommandLine::Parse(
         *options = o;
         return true;
     }
-    const CommandSpec* spec = find_command(command);
-    if (spec == nullptr)
+    const CommandSpec* chosen = find_command(command);
+    if (chosen == nullptr)
         return fail(error, "unknown command '" + command + "'");
-    o.command = spec->command;
+    o.command = chosen->command;
 
     // Asking for help wins over any mistake beside it.
     for (size_t i = 1; i < args.size() && args[i] != "--"; i++) {
@@ -450,7 +450,7 @@ bool CommandLine::Parse(
         const OptionSpec* option = find_option(name);
         if (option == nullptr)
             return fail(error, "unknown option '" + name + "'");
-        if ((option->commands & spec->mask) == 0)
+        if ((option->commands & chosen->mask) == 0)
             return fail(error, "option '" + name + "' does not apply to '" + command + "'");
         if (option->argument != nullptr) {
             if (!inlineValue) {

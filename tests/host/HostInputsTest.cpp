@@ -194,21 +194,10 @@ TEST_F(Saverhost, AnAddonForAnotherMachineSaysSo)
 // regular file. Each is refused before the add-on runs, and stays what it was.
 TEST_F(Saverhost, SettingsThatAreNotARegularFileAreRefusedBeforeTheRun)
 {
-    struct Case {
-        const char* what;
-        std::string path;
-        mode_t type;
-    };
-    std::vector<Case> cases = {
-        { "FIFO", fDir / "fifo.settings", S_IFIFO },
-        { "folder", fDir / "folder.settings", S_IFDIR },
-    };
-    ASSERT_EQ(mkfifo(cases[0].path.c_str(), 0600), 0);
-    ASSERT_EQ(mkdir(cases[1].path.c_str(), 0700), 0);
-    if (mknod((fDir / "null.settings").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
-        cases.push_back({ "a copy of /dev/null", fDir / "null.settings", S_IFCHR });
+    std::vector<SpecialFile> cases = make_special_files(fDir);
+    ASSERT_GE(cases.size(), 2u);
     const std::string ready = fDir / "ready";
-    for (const Case& c : cases) {
+    for (const SpecialFile& c : cases) {
         SCOPED_TRACE(c.what);
         ChildResult r
             = Run({ "save", "--headless", "--duration", "0.2", "--settings", c.path, HOST_PROBE },

@@ -1,6 +1,8 @@
 #include "HostTestFiles.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 PngImage read_png(const std::string& path)
 {
@@ -33,4 +35,16 @@ bool read_settings(const std::string& path, BMessage* message)
 {
     std::string bytes = read_file(path);
     return !bytes.empty() && message->Unflatten(bytes.data(), bytes.size()) == B_OK;
+}
+
+std::vector<SpecialFile> make_special_files(const TempFolder& folder)
+{
+    std::vector<SpecialFile> files;
+    if (mkfifo((folder / "fifo.settings").c_str(), 0600) == 0)
+        files.push_back({ "FIFO", folder / "fifo.settings", S_IFIFO });
+    if (mkdir((folder / "folder.settings").c_str(), 0700) == 0)
+        files.push_back({ "folder", folder / "folder.settings", S_IFDIR });
+    if (mknod((folder / "null.settings").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        files.push_back({ "a copy of /dev/null", folder / "null.settings", S_IFCHR });
+    return files;
 }

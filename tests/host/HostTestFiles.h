@@ -8,6 +8,7 @@
 #include "interface/GraphicsDefs.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct PngImage {
@@ -28,3 +29,12 @@ PngImage read_png(const std::string& path);
 
 // The file unflattened with the bounded reader; false when it is not a valid message.
 bool read_settings(const std::string& path, BMessage* message);
+
+// Files that are not regular files, made in `folder` as settings paths: a FIFO, a folder and, where
+// the process may make device nodes, a copy of /dev/null.
+struct SpecialFile {
+    const char* what;
+    std::string path;
+    mode_t type;
+};
+std::vector<SpecialFile> make_special_files(const TempFolder& folder);

@@ -270,25 +270,13 @@ TEST(SettingsStore, AnotherUsersLinkInAStickySharedFolderIsNotFollowed)
 TEST(SettingsStore, OnlyARegularFileIsEverReplaced)
 {
     TempFolder folder;
-    struct Case {
-        const char* what;
-        std::string path;
-        mode_t type;
-    };
-    std::vector<Case> cases = {
-        { "FIFO", folder / "fifo.settings", S_IFIFO },
-        { "folder", folder / "dir.settings", S_IFDIR },
-    };
-    ASSERT_EQ(mkfifo(cases[0].path.c_str(), 0600), 0);
-    ASSERT_EQ(mkdir(cases[1].path.c_str(), 0700), 0);
-    // A copy of /dev/null.
-    if (mknod((folder / "null.settings").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
-        cases.push_back({ "device", folder / "null.settings", S_IFCHR });
+    std::vector<SpecialFile> cases = make_special_files(folder);
+    ASSERT_GE(cases.size(), 2u);
     std::filesystem::create_symlink(cases[0].path, folder / "to-fifo.settings");
     cases.push_back({ "link to a FIFO", folder / "to-fifo.settings", S_IFLNK });
 
     std::string bytes = flattened("New");
-    for (const Case& c : cases) {
+    for (const SpecialFile& c : cases) {
         SCOPED_TRACE(c.what);
         // A load that opened the FIFO blocking would wait here for ever; the alarm ends it.
         pid_t child = fork();

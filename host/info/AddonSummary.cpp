@@ -1,6 +1,6 @@
 #include "info/AddonSummary.h"
 
-#include "info/AppVersionRecord.h"
+#include "format/AppVersionRecord.h"
 #include "info/ResourceFile.h"
 #include "support/TypeCodes.h"
 

@@ -2,7 +2,7 @@
 // rows top to bottom, each byte an index into the platform's colour map (interface/ColorMap.h).
 #pragma once
 
-#include "info/ResourceContainer.h"
+#include "format/ResourceContainer.h"
 #include "interface/GraphicsDefs.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // reasons) is escaped, so no control byte of the file is ever printed raw.
 #pragma once
 
-#include "info/ResourceContainer.h"
+#include "format/ResourceContainer.h"
 #include "support/Errors.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // An add-on file's metadata resources: the ".saver_resources" section of its ELF file, decoded.
 #pragma once
 
-#include "info/ResourceContainer.h"
+#include "format/ResourceContainer.h"
 
 #include <string>
 #include <vector>

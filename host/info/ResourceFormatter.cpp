@@ -1,7 +1,7 @@
 #include "info/ResourceFormatter.h"
 
 #include "app/BMessage.h"
-#include "info/AppVersionRecord.h"
+#include "format/AppVersionRecord.h"
 #include "info/IconImage.h"
 #include "support/TypeCodes.h"
 

@@ -2,7 +2,7 @@
 // escaped, version records field by field, flags in hex, a message's field count, an icon's size.
 #pragma once
 
-#include "info/ResourceContainer.h"
+#include "format/ResourceContainer.h"
 
 #include <string>
 

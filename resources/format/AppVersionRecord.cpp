@@ -1,4 +1,4 @@
-#include "info/AppVersionRecord.h"
+#include "format/AppVersionRecord.h"
 
 #include <cstring>
 

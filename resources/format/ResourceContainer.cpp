@@ -1,4 +1,4 @@
-#include "info/ResourceContainer.h"
+#include "format/ResourceContainer.h"
 
 #include <algorithm>
 #include <cstdio>

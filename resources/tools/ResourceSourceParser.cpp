@@ -1,7 +1,7 @@
 #include "ResourceSourceParser.h"
 
 #include "app/BMessage.h"
-#include "info/AppVersionRecord.h"
+#include "format/AppVersionRecord.h"
 #include "interface/ColorMap.h"
 #include "support/TypeCodes.h"
 

@@ -2,7 +2,7 @@
 // into the entries of a resource container.
 #pragma once
 
-#include "info/ResourceContainer.h"
+#include "format/ResourceContainer.h"
 
 #include <map>
 #include <string>

@@ -3,11 +3,11 @@
 // (strings, version records, flags, messages, icons), and the text printed from them. The input is
 // tried both as a whole ELF file and as a bare container. Decoded containers must survive a round
 // trip through the encoder.
-#include "info/AppVersionRecord.h"
+#include "format/AppVersionRecord.h"
 #include "info/IconImage.h"
 #include "info/InfoReport.h"
 #include "info/MemoryByteSource.h"
-#include "info/ResourceContainer.h"
+#include "format/ResourceContainer.h"
 #include "info/ResourceFile.h"
 #include "info/ResourceFormatter.h"
 

@@ -3,8 +3,8 @@
 #include "ChildProcess.h"
 #include "TempFolder.h"
 #include "app/BMessage.h"
-#include "info/AppVersionRecord.h"
-#include "info/ResourceContainer.h"
+#include "format/AppVersionRecord.h"
+#include "format/ResourceContainer.h"
 #include "interface/ColorMap.h"
 #include "support/TypeCodes.h"
 

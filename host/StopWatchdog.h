@@ -66,8 +66,6 @@ public:
     // Calls are watched one at a time; `what` must live until the guard goes (a literal).
     [[nodiscard]] Guard Arm(const char* what);
 
-    int32 TimeoutMs() const { return fTimeoutMs; }
-
 private:
     using Clock = std::chrono::steady_clock;
 

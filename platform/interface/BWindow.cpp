@@ -238,11 +238,6 @@ WindowStats BWindow::Stats() const
         fState->framesPresented.load(std::memory_order_relaxed), MessagesDelivered() };
 }
 
-void BWindow::CountPixelsDrawn(uint64 count)
-{
-    fState->CountPixels(count);
-}
-
 void BWindow::PostUpdate(BView* view, BRect rect)
 {
     PostTask(view, [rect](BHandler* target) {

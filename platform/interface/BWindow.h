@@ -99,8 +99,6 @@ public:
     status_t WriteSnapshot(const char* path, std::string* error);
 
     WindowStats Stats() const;
-    // Drawing calls count what they paint here (the caller holds the lock).
-    void CountPixelsDrawn(uint64 count);
 
 protected:
     ~BWindow() override;

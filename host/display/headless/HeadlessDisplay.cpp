@@ -48,7 +48,6 @@ void HeadlessDisplay::Present()
             fFramesUploaded++;
         for (const PixelRect& rect : changed)
             fPixelsUploaded += uint64(rect.Width()) * uint64(rect.Height());
-        fFrames++;
     }
 
     // Pace against a fixed schedule so the rate does not drift with the copying time; after a

@@ -26,7 +26,6 @@ public:
     const Framebuffer* Shadow() const override;
     void Close() override;
 
-    uint64 FramesPresented() const { return fFrames; }
     uint64 FramesUploaded() const override { return fFramesUploaded; }
     uint64 PixelsUploaded() const override { return fPixelsUploaded; }
 
@@ -36,7 +35,6 @@ private:
     BWindow* fWindow = nullptr;
     std::unique_ptr<Framebuffer> fShadow;
     Clock::time_point fNextFrame;
-    uint64 fFrames = 0;
     uint64 fFramesUploaded = 0;
     uint64 fPixelsUploaded = 0;
 };

@@ -1,7 +1,6 @@
 // OrrenKorve's settings panel through the add-on's exports, in a headless host window: where the
 // preview and the credit strip go, what a host view without a window gets, and the threads.
 #include "AddonTest.h"
-#include "DeletionMarker.h"
 #include "interface/BFont.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
@@ -173,20 +172,7 @@ TEST_F(CreditPanel, TheStripShowsTheCreditLine)
 TEST_F(CreditPanel, APreviewTheHostTookBackIsNotDeletedByThePanel)
 {
     window = std::make_unique<HeadlessWindow>(400, 300);
-    BView* host = window->HostView();
-    lib->module_start_config(host);
-    ASSERT_EQ(host->CountChildren(), 2);
-    BView* preview = host->ChildAt(1);
-    // RemoveChild hands the view to its caller: from here on it is the host's.
-    ASSERT_TRUE(host->RemoveChild(preview));
-    bool deleted = false;
-    preview->AddChild(new DeletionMarker(&deleted));
-
-    lib->module_stop_config();
-    EXPECT_FALSE(deleted) << "closing the panel deleted a view the host owns";
-    if (!deleted)
-        delete preview;
-    EXPECT_TRUE(deleted);
+    ExpectATakenBackPreviewOutlivesThePanel(window->HostView());
 }
 
 TEST_F(CreditPanel, AHostViewWithoutAWindowGetsNoChildren)

@@ -1,7 +1,6 @@
 // Configuration panels: the framework's default panel in real windows, the live preview and its
 // saver, and panels that never place their preview.
 #include "AddonFixture.h"
-#include "DeletionMarker.h"
 #include "interface/BStringView.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
@@ -125,22 +124,8 @@ TEST_F(ProbeTest, AnUnplacedPreviewIsReleasedAfterItsSaverStopped)
 TEST_F(TestModuleTest, APreviewTheHostTookBackIsNotDeletedByThePanel)
 {
     lib->module_initialize(nullptr);
-    HeadlessWindow& window = Window(400, 300);
-    BView* host = window.HostView();
-    lib->module_start_config(host);
-    ASSERT_EQ(host->CountChildren(), 2);
-    BView* preview = host->ChildAt(1);
-    // RemoveChild hands the view to its caller: from here on it is the host's.
-    ASSERT_TRUE(host->RemoveChild(preview));
-    bool deleted = false;
-    preview->AddChild(new DeletionMarker(&deleted));
-
-    lib->module_stop_config();
+    ExpectATakenBackPreviewOutlivesThePanel(Window(400, 300).HostView());
     expect_no_saver_objects();
-    EXPECT_FALSE(deleted) << "closing the panel deleted a view the host owns";
-    if (!deleted)
-        delete preview;
-    EXPECT_TRUE(deleted);
 }
 
 TEST_F(ProbeTest, PlacePreviewWithoutAPreviewChangesNothing)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "AddonTestSupport.h"
+#include "DeletionMarker.h"
 #include "interface/BView.h"
 
 #include <cstdlib>
@@ -97,6 +98,25 @@ protected:
         *size = -1;
         lib->module_cleanup(&buffer, size);
         return buffer;
+    }
+
+    // Opens the module's panel in `host`, takes its preview (the second child) back as a host may,
+    // closes the panel, and checks that the view is still there for the host to delete.
+    void ExpectATakenBackPreviewOutlivesThePanel(BView* host)
+    {
+        lib->module_start_config(host);
+        ASSERT_EQ(host->CountChildren(), 2);
+        BView* preview = host->ChildAt(1);
+        // RemoveChild hands the view to its caller: from here on it is the host's.
+        ASSERT_TRUE(host->RemoveChild(preview));
+        bool deleted = false;
+        preview->AddChild(new DeletionMarker(&deleted));
+
+        lib->module_stop_config();
+        EXPECT_FALSE(deleted) << "closing the panel deleted a view the host owns";
+        if (!deleted)
+            delete preview;
+        EXPECT_TRUE(deleted);
     }
 
     std::unique_ptr<AddonLibrary> lib;

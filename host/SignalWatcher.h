@@ -8,7 +8,8 @@
 // Make the watcher before any thread is started: threads inherit the blocked mask.
 //
 // SIGPIPE and SIGXFSZ are ignored for the rest of the process's life: a write to a closed pipe or
-// beyond the file-size limit fails with EPIPE or EFBIG where it is made, and is reported there.
+// beyond the file-size limit fails with EPIPE or EFBIG where it is made, and is reported there;
+// a connection the X server drops (xdotool windowkill) ends the run instead of the process.
 // Fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) keep their action.
 #pragma once
 

@@ -11,7 +11,6 @@
 
 #include <SDL.h>
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,9 +64,6 @@ bool SdlDisplay::InitVideo(std::string* why)
     // saver or locker from starting.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // A connection that the X server drops (xdotool windowkill) must end the run, not kill the
-    // process at Xlib's next write.
-    std::signal(SIGPIPE, SIG_IGN);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *why = SDL_GetError();
         return false;

@@ -165,7 +165,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--settings", "FILE", kRun, false,
-        "where the settings live (default\n$XDG_CONFIG_HOME/saverhost/ADDON.settings)",
+        "where the settings live (default\n$XDG_CONFIG_HOME/saverhost/ADDON.so.settings)",
         [](const std::string& v, ParseState& s, std::string* e) {
             if (v.empty())
                 return fail(e, "--settings wants a file name");
@@ -517,8 +517,9 @@ std::string CommandLine::Usage()
     usage += "\n";
     usage += "--window-id, --root, --window, --fps, --delay, --install and --visual may also be\n"
              "written with one dash, as xscreensaver's programs take them.\n"
-             "ADDON defaults to OrrenKorve.so beside saverhost, then the install folder; a bare\n"
-             "name is looked up in those folders, with or without \".so\".\n"
+             "ADDON defaults to OrrenKorve.so in the add-on folder of saverhost's install\n"
+             "(beside saverhost in a build folder); a bare name is looked up there, with or\n"
+             "without \".so\".\n"
              "exit status: 0 after a clean run, 1 when the add-on cannot be loaded, the display\n"
              "cannot be opened or a file cannot be written, 2 for bad options, 3 when the\n"
              "add-on's stop or clean-up, or the closing of its window, did not return within\n"

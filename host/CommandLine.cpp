@@ -534,6 +534,9 @@ std::string CommandLine::Usage()
              "                             before exit status 3 (default 5000)\n"
              "  SAVERHOST_READ_ONLY_SETTINGS  1: read the settings, never write them (set for\n"
              "                             every --all-monitors saver but the first)\n"
+             "  SAVERHOST_SAVER_INDEX      N: the Nth of savers started together (set for each\n"
+             "                             --all-monitors saver); its add-on's clock runs N\n"
+             "                             hours ahead, so each seeds a picture of its own\n"
              "  Xft.dpi (X resource), GDK_SCALE  the display's scale, as --scale\n"
              "\n"
              "See saverhost(1).\n";

@@ -1,5 +1,6 @@
 #include "MonitorFanout.h"
 
+#include "SaverIndex.h"
 #include "SignalWatcher.h"
 
 #if SAVERHOST_HAVE_SDL
@@ -180,12 +181,15 @@ pid_t MonitorFanout::Spawn(
         std::string entry = *variable;
         // Their windows are their own, whatever daemon started this process.
         if (entry.rfind("XSCREENSAVER_WINDOW=", 0) == 0
-            || entry.rfind(std::string(kReadOnlySettings) + "=", 0) == 0)
+            || entry.rfind(std::string(kReadOnlySettings) + "=", 0) == 0
+            || entry.rfind(std::string(SaverIndex::kVariable) + "=", 0) == 0)
             continue;
         environment.push_back(entry);
     }
     if (index > 0)
         environment.push_back(std::string(kReadOnlySettings) + "=1");
+    // Started in the same second, each seeds its pictures apart from the others.
+    environment.push_back(std::string(SaverIndex::kVariable) + "=" + std::to_string(index));
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

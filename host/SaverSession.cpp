@@ -7,6 +7,7 @@
 #include "FolderMaker.h"
 #include "FrameRecorder.h"
 #include "MonitorFanout.h"
+#include "SaverIndex.h"
 #include "SettingsStore.h"
 #include "SignalWatcher.h"
 #include "StatsReport.h"
@@ -16,6 +17,7 @@
 #include "interface/BView.h"
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
+#include "kernel/ModuleClock.h"
 
 #include <cerrno>
 #include <chrono>
@@ -90,6 +92,13 @@ bool SaverSession::LoadAddon()
     fWatchdog.emplace(StopWatchdog::TimeoutFromEnvironment(&warning));
     if (!warning.empty())
         say(warning);
+
+    // Before the add-on's code runs: one of several savers started together sees a clock of
+    // its own.
+    const int32 index = SaverIndex::FromEnvironment(&warning);
+    if (!warning.empty())
+        say(warning);
+    set_module_clock_offset(SaverIndex::ClockOffset(index));
 
     std::string error;
     status_t loaded;

@@ -733,6 +733,11 @@ TEST_F(MonitorTest, AllMonitorsRunsASaverOnEachAndEndsThemTogether)
             std::string::npos);
         EXPECT_NE(ProcessEnvironment(windows[1]).find("SAVERHOST_READ_ONLY_SETTINGS=1"),
             std::string::npos);
+        // Each seeds its pictures apart from the others.
+        for (size_t i = 0; i < 2; i++) {
+            std::string index = std::string("SAVERHOST_SAVER_INDEX=") + std::to_string(i);
+            EXPECT_NE(ProcessEnvironment(windows[i]).find(index + '\0'), std::string::npos);
+        }
         ASSERT_TRUE(saver->Running());
 
         if (c.input.empty())

@@ -48,6 +48,9 @@ int status_of(int waitStatus)
     // 127: the program could not be run (see Spawn).
     if (WIFEXITED(waitStatus))
         return WEXITSTATUS(waitStatus) == kExecFailed ? 1 : WEXITSTATUS(waitStatus);
+    // Ended by the signal that stopped it, after a clean stop (SignalWatcher::EndsBySignal).
+    if (WIFSIGNALED(waitStatus) && SignalWatcher::EndsBySignal(WTERMSIG(waitStatus)))
+        return 0;
     // Killed: nothing clean about it.
     return 1;
 }

@@ -4,6 +4,7 @@
 // README's programs line as an unprivileged user. Each run must put a picture on the screen and,
 // ended by its daemon, write the settings.
 #include "ChildProcess.h"
+#include "StopSignalEnd.h"
 #include "TempFolder.h"
 #include "XClient.h"
 #include "XvfbServer.h"
@@ -179,7 +180,7 @@ TEST_F(DaemonTest, RootDrawsIntoTheWindowXscreensaverWindowNamesElseTheRootWindo
 
         saver.Signal(SIGTERM);
         ChildResult result = saver.Wait(10);
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
         EXPECT_TRUE(std::filesystem::exists(Settings(home)));
         // The framebuffer had the size of the window drawn into.
         std::vector<rgb_color> pixels;
@@ -283,11 +284,17 @@ TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
     ASSERT_TRUE(activated) << daemon.Wait(0).err;
 
     EXPECT_TRUE(WaitForPicture("root")) << "nothing drawn by the saver";
-    EXPECT_EQ(command("-deactivate").exitStatus, 0);
+    // The next saver: the daemon ends this one with SIGTERM (and logs how it ended), then starts
+    // another.
+    EXPECT_EQ(command("-cycle").exitStatus, 0);
     EXPECT_TRUE(WaitForFile(Settings(home))) << "the saver was not ended cleanly";
+    EXPECT_EQ(command("-deactivate").exitStatus, 0);
     EXPECT_EQ(command("-exit").exitStatus, 0);
     ChildResult result = daemon.Wait(10);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("forked \"orrenkorve --root\""), std::string::npos) << result.err;
+    // Its SIGTERM ended the saver as it ends its own: by that signal, which it logs as normal.
+    EXPECT_EQ(result.err.find("abnormally"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("exited normally with SIGTERM"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("saverhost:"), std::string::npos) << result.err;
 }

@@ -3,6 +3,7 @@
 // framebuffer's --snapshot), input ends a save run, windows close and resize, and saverhost draws
 // into a window someone else made.
 #include "ChildProcess.h"
+#include "StopSignalEnd.h"
 #include "TempFolder.h"
 #include "XClient.h"
 #include "XvfbServer.h"
@@ -204,12 +205,11 @@ protected:
         return image;
     }
 
-    // Ends the run with SIGTERM, as a screen-saver daemon does; expects a clean exit.
+    // Ends the run with SIGTERM, as a screen-saver daemon does; expects a clean end.
     void Terminate(ChildProcess& child)
     {
         child.Signal(SIGTERM);
-        ChildResult result = child.Wait(10);
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(ended_cleanly_on(child.Wait(10), SIGTERM));
     }
 
     TempFolder fDir;
@@ -324,7 +324,7 @@ TEST_F(SdlDisplayTest, TheFramebufferFollowsAResizedWindow)
     EXPECT_EQ(first_difference(shot, expected_pattern(410, 290)), std::nullopt);
     saver->Signal(SIGTERM);
     ChildResult result = saver->Wait(10);
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
     EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
     // The stats give the size at the end.
     EXPECT_NE(result.out.find("\"width\":410,\"height\":290"), std::string::npos) << result.out;
@@ -744,9 +744,10 @@ TEST_F(MonitorTest, AllMonitorsRunsASaverOnEachAndEndsThemTogether)
             saver->Signal(SIGTERM);
         else
             Tool("xdotool", c.input);
+        // The savers end cleanly, each by the SIGTERM saverhost passes on; saverhost itself by
+        // the one it was sent, or with 0 after the input.
         ChildResult result = saver->Wait(10);
-        EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(ended_cleanly_on(result, c.input.empty() ? SIGTERM : 0));
         EXPECT_TRUE(FindWindows(0).empty()) << "every saver ended";
         EXPECT_TRUE(std::filesystem::exists(Settings()));
         // Each saver's snapshot is a file of its own.
@@ -883,7 +884,7 @@ TEST_F(SdlDisplayTest, OnlyWhatChangedReachesTheScreen)
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         saver->Signal(SIGTERM);
         ChildResult result = saver->Wait(10);
-        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        ASSERT_TRUE(ended_cleanly_on(result, SIGTERM));
         const double presented = stats_number(result.out, "frames_presented");
         const double frames = stats_number(result.out, "frames_uploaded");
         const double pixels = stats_number(result.out, "pixels_uploaded");
@@ -912,7 +913,7 @@ TEST_F(SdlDisplayTest, AnUnmappedWindowGetsNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     saver->Signal(SIGTERM);
     ChildResult result = saver->Wait(10);
-    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    ASSERT_TRUE(ended_cleanly_on(result, SIGTERM));
     // Only before the unmap: visible, every one of the 120 frames meanwhile would go.
     const double presented = stats_number(result.out, "frames_presented");
     EXPECT_GE(presented, 100) << result.out;

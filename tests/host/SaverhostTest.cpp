@@ -1,5 +1,6 @@
 // saverhost run as a process, headless, with its settings in a temporary folder.
 #include "SaverhostFixture.h"
+#include "StopSignalEnd.h"
 
 #include <chrono>
 #include <csignal>
@@ -215,7 +216,7 @@ TEST_F(Saverhost, TermAndIntEndARunCleanlyAndWriteTheSettings)
         ASSERT_TRUE(file_exists(ready));
         child.Signal(signal);
         ChildResult r = child.Wait();
-        ASSERT_TRUE(ran_cleanly(r));
+        ASSERT_TRUE(ended_cleanly_on(r, signal));
 
         BMessage settings;
         ASSERT_TRUE(read_settings(Settings(), &settings));

@@ -21,6 +21,7 @@ DisplayRequest make_display_request(const HostOptions& options, const std::strin
     request.width = options.width;
     request.height = options.height;
     request.sizeGiven = options.sizeGiven;
+    request.offset = options.offset;
     request.fullscreen = options.fullscreen;
     request.span = options.span;
     request.windowId = options.windowId;

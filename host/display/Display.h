@@ -18,6 +18,7 @@
 //   Poll resizes the attached window (BWindow::ResizeTo) and reports the new size.
 #pragma once
 
+#include "display/WindowGeometry.h"
 #include "interface/Framebuffer.h"
 #include "support/Errors.h"
 #include "support/Types.h"
@@ -39,6 +40,8 @@ struct DisplayRequest {
     int32 width = 0;
     int32 height = 0;
     bool sizeGiven = false;
+    // Where a window of its own goes (-geometry); the window system places it without.
+    std::optional<WindowOffset> offset;
     // Cover the primary display.
     bool fullscreen = false;
     // Cover all displays with one window.

@@ -416,9 +416,9 @@ TEST_F(Saverhost, SaversStartedTogetherDrawPicturesOfTheirOwn)
 TEST_F(Saverhost, XscreensaverOptionsWithoutEffectAreTakenAndSaidSo)
 {
     ChildResult r
-        = Run(ProbeRun("save", { "-delay", "20000", "-install", "-visual", "TrueColor" }));
+        = Run(ProbeRun("save", { "-delay", "20000", "-install", "-visual", "TrueColor", "-mono" }));
     EXPECT_TRUE(ran_cleanly(r));
-    for (const char* option : { "-delay", "-install", "-visual" })
+    for (const char* option : { "-delay", "-install", "-visual", "-mono" })
         EXPECT_NE(
             r.err.find(std::string("saverhost: ") + option + " has no effect"), std::string::npos)
             << r.err;

@@ -13,6 +13,6 @@ function(saverhost_module_library target)
     VISIBILITY_INLINES_HIDDEN ON)
   if("${SANITIZE}" STREQUAL "")
     # A symbol the module forgot (instantiate_module, say) fails the link, not the dlopen.
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    target_link_options(${target} PRIVATE "LINKER:-z,defs")
   endif()
 endfunction()

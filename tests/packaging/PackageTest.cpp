@@ -105,8 +105,8 @@ TEST_F(Packages, TheSdkIsInTheDevPackageAndNothingIsInBoth)
 {
     std::set<std::string> dev = Files("saverhost-dev");
     const std::vector<std::string> wanted { "usr/bin/saver_rescomp",
-        "usr/share/man/man1/saver_rescomp.1.gz", "usr/include/saverhost/app/BMessage.h",
-        "usr/include/saverhost/framework/BlanketModule.h",
+        "usr/share/man/man1/saver_rescomp.1.gz", "usr/include/saverhost/Module.h",
+        "usr/include/saverhost/app/BMessage.h", "usr/include/saverhost/framework/BlanketModule.h",
         kLib + "/saverhost/libsaverhost-framework.a",
         kLib + "/cmake/saverhost/saverhostConfig.cmake",
         kLib + "/cmake/saverhost/saverhostConfigVersion.cmake",

@@ -51,6 +51,9 @@ struct DisplayRequest {
     bool exitOnInput = true;
     // Show the frame rate and pixels drawn a second in a corner.
     bool showFps = false;
+    // The process's CPU seconds so far, for that read-out; without it the read-out leaves the CPU
+    // use out.
+    double (*cpuSeconds)() = nullptr;
     std::string title;
     bool resizable = true;
     // Cover this monitor (0 is the first); without it, fullscreen covers the primary display.

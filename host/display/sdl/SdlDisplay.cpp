@@ -120,7 +120,7 @@ status_t SdlDisplay::Open(const DisplayRequest& request, std::string* error)
     if (saving && !fForeign && (request.fullscreen || request.span || request.monitor))
         SDL_ShowCursor(SDL_DISABLE);
     if (request.showFps)
-        fOverlay = std::make_unique<FpsOverlay>();
+        fOverlay = std::make_unique<FpsOverlay>(request.cpuSeconds);
 
     int rate = kDefaultRefreshRate;
     SDL_DisplayMode mode;

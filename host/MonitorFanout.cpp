@@ -3,7 +3,7 @@
 #include "SignalWatcher.h"
 
 #if SAVERHOST_HAVE_SDL
-#include "display/x11/MonitorList.h"
+#include "display/sdl/SdlMonitorList.h"
 #endif
 
 #include <algorithm>
@@ -92,7 +92,7 @@ std::optional<int> MonitorFanout::Run()
 #if SAVERHOST_HAVE_SDL
     std::vector<MonitorGeometry> monitors;
     std::string error;
-    if (MonitorList::List(&monitors, &error) == B_OK)
+    if (SdlMonitorList::List(&monitors, &error) == B_OK)
         count = monitors.size();
 #endif
     if (count == 0)

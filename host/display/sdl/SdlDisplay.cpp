@@ -3,7 +3,8 @@
 #include "display/DisplayEnvironment.h"
 #include "display/DisplayScale.h"
 #include "display/FpsOverlay.h"
-#include "display/x11/MonitorList.h"
+#include "display/sdl/SdlMonitorList.h"
+#include "display/sdl/SdlVideo.h"
 #include "display/x11/X11ErrorGuard.h"
 #include "display/x11/X11Resources.h"
 #include "display/x11/X11WindowProbe.h"
@@ -29,46 +30,9 @@ std::string sdl_error(const char* what)
 
 std::unique_ptr<Display> SdlDisplay::Create(std::string* error)
 {
-    // A driver the user named is taken as it is. Otherwise only the display the environment
-    // names: left to itself, SDL would go on to Wayland's default socket and then to its
-    // offscreen driver, which shows nothing.
-    const bool userChose = DisplayEnvironment::IsSet("SDL_VIDEODRIVER");
-    const bool x11 = DisplayEnvironment::IsSet("DISPLAY");
-    const bool wayland = DisplayEnvironment::IsSet("WAYLAND_DISPLAY");
-    if (!userChose)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
-
-    std::string reason;
-    if (!InitVideo(&reason)) {
-        *error = userChose ? "cannot open a display with SDL_VIDEODRIVER="
-                + std::string(std::getenv("SDL_VIDEODRIVER")) + ": " + reason
-                           : "cannot open display " + DisplayEnvironment::DisplayName();
+    if (!SdlVideo::Init(error))
         return nullptr;
-    }
-    std::unique_ptr<Display> display(new SdlDisplay());
-    // SDL may settle for a driver that shows nothing, or one for a console: not the display the
-    // environment names.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (userChose
-        || (driver != nullptr
-            && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0)))
-        return display;
-    *error = "cannot open display " + DisplayEnvironment::DisplayName() + " (only SDL's "
-        + (driver ? driver : "unknown") + " driver is available)";
-    return nullptr;
-}
-
-bool SdlDisplay::InitVideo(std::string* why)
-{
-    // saverhost watches its own signals; and a screen saver must not stop the system's screen
-    // saver or locker from starting.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *why = SDL_GetError();
-        return false;
-    }
-    return true;
+    return std::unique_ptr<Display>(new SdlDisplay());
 }
 
 SdlDisplay::SdlDisplay() = default;
@@ -182,7 +146,7 @@ status_t SdlDisplay::CreateOwnWindow(const DisplayRequest& request, std::string*
         // and on X11 a display may hold several monitors.
         std::vector<MonitorGeometry> monitors;
         std::string reason;
-        if (MonitorList::List(&monitors, &reason) != B_OK) {
+        if (SdlMonitorList::List(&monitors, &reason) != B_OK) {
             if (error)
                 *error = "cannot find the monitors: " + reason;
             return B_ERROR;
@@ -243,7 +207,7 @@ status_t SdlDisplay::CreateForeignWindow(std::optional<uint64> given, std::strin
     char name[32] = "root";
     if (given)
         std::snprintf(name, sizeof(name), "0x%llx", static_cast<unsigned long long>(*given));
-    if (std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") != "x11") {
+    if (!SdlVideo::OnX11()) {
         if (error)
             *error = std::string("window ") + name + ": drawing into a window by id needs X11";
         return B_UNSUPPORTED;

@@ -40,9 +40,8 @@ public:
     static constexpr std::chrono::milliseconds kForeignPollInterval { 200 };
     using Clock = std::chrono::steady_clock;
 
-    // The backend for the display the environment names (DISPLAY, WAYLAND_DISPLAY), or on the
-    // driver SDL_VIDEODRIVER names; null with `error` set when that display cannot be reached, or
-    // SDL could only offer a driver that shows nothing there.
+    // The backend for the display the environment names (SdlVideo); null with `error` set when
+    // that display cannot be reached, or SDL could only offer a driver that shows nothing there.
     static std::unique_ptr<Display> Create(std::string* error);
 
     // The video subsystem must be initialised (Create does it); the destructor ends it.
@@ -63,8 +62,6 @@ public:
     void Close() override;
 
 private:
-    // Initialises SDL's video subsystem; false with `why` set to SDL's reason.
-    static bool InitVideo(std::string* why);
     status_t CreateOwnWindow(const DisplayRequest& request, std::string* error);
     // Without an id, the root window.
     status_t CreateForeignWindow(std::optional<uint64> id, std::string* error);

@@ -20,6 +20,7 @@ DisplayRequest make_display_request(const HostOptions& options, const std::strin
     const bool saving = options.command == HostCommand::save;
     DisplayRequest request;
     request.mode = saving ? HostMode::save : HostMode::config;
+    request.headless = options.headless;
     request.width = options.width;
     request.height = options.height;
     request.sizeGiven = options.sizeGiven;

@@ -3,16 +3,20 @@
 #pragma once
 
 #include "display/DisplayCore.h"
+#include "display/DisplayDriver.h"
 
 class HeadlessDisplay : public DisplayCore {
 public:
     static constexpr int32 kDefaultWidth = 640;
     static constexpr int32 kDefaultHeight = 480;
 
+    // Its row in the driver table: there whenever nothing needs a screen.
+    static const DisplayDriver kDriver;
+
     HeadlessDisplay();
     ~HeadlessDisplay() override;
 
-    const char* Name() const override { return "headless"; }
+    const char* Name() const override { return kDriver.name; }
 
 private:
     status_t OpenWindow(

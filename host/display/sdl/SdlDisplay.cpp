@@ -1,9 +1,11 @@
 #include "display/sdl/SdlDisplay.h"
 
+#include "display/DisplayEnvironment.h"
 #include "display/DisplayScale.h"
 #include "display/WindowEvents.h"
 #include "display/sdl/SdlEvents.h"
 #include "display/sdl/SdlForeignWindow.h"
+#include "display/sdl/SdlMonitorList.h"
 #include "display/sdl/SdlOwnWindow.h"
 #include "display/sdl/SdlPresenter.h"
 #include "display/sdl/SdlVideo.h"
@@ -13,6 +15,22 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <optional>
+
+const DisplayDriver SdlDisplay::kDriver { "sdl", SdlDisplay::Available, SdlDisplay::Create,
+    SdlMonitorList::List };
+
+bool SdlDisplay::Available(const DisplayRequest& request, std::string* why)
+{
+    if (request.headless)
+        return false;
+    // With nothing named, SDL's probing would only print complaints of its own, and a run needs
+    // no screen to go on headless.
+    if (!SdlVideo::Named()) {
+        *why = DisplayEnvironment::kNoDisplay;
+        return false;
+    }
+    return true;
+}
 
 std::unique_ptr<Display> SdlDisplay::Create(std::string* error)
 {

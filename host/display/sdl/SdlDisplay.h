@@ -13,6 +13,7 @@
 #pragma once
 
 #include "display/DisplayCore.h"
+#include "display/DisplayDriver.h"
 
 #include <memory>
 
@@ -23,6 +24,12 @@ class X11ErrorGuard;
 
 class SdlDisplay : public DisplayCore {
 public:
+    // Its row in the driver table.
+    static const DisplayDriver kDriver;
+
+    // Available when the environment names a display for SDL (SdlVideo::Named), unless the run
+    // is headless.
+    static bool Available(const DisplayRequest& request, std::string* why);
     // The driver for that display; null with `error` set when it cannot be reached, or SDL could
     // only offer a driver that shows nothing there.
     static std::unique_ptr<Display> Create(std::string* error);
@@ -31,7 +38,7 @@ public:
     SdlDisplay();
     ~SdlDisplay() override;
 
-    const char* Name() const override { return "sdl"; }
+    const char* Name() const override { return kDriver.name; }
 
 private:
     status_t OpenWindow(

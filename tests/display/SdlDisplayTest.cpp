@@ -690,6 +690,30 @@ TEST_F(MonitorTest, MonitorNCoversThatMonitor)
     }
 }
 
+// -geometry as X programs take it, on a screen of 1440x600 with no window manager to move the
+// window: a plus offset from the top left, a minus one from the bottom right edge to the window's.
+TEST_F(MonitorTest, GeometryPlacesAndSizesItsOwnWindow)
+{
+    const struct {
+        const char* geometry;
+        Geometry expected;
+    } cases[] = {
+        { "320x240+50+60", { 50, 60, 320, 240 } },
+        { "320x240-10-20", { 1440 - 10 - 320, 600 - 20 - 240, 320, 240 } },
+        { "200x100+0-0", { 0, 600 - 100, 200, 100 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        std::unique_ptr<ChildProcess> saver = Start("save", { "-geometry", c.geometry });
+        uint64 window = FindWindow(*saver);
+        ASSERT_NE(window, 0u) << saver->Wait(1).err;
+        Image expected = expected_pattern(c.expected.width, c.expected.height);
+        EXPECT_EQ(first_difference(WaitForPicture(window, expected), expected), std::nullopt);
+        EXPECT_EQ(WindowGeometry(window), c.expected);
+        Terminate(*saver);
+    }
+}
+
 TEST_F(MonitorTest, AMonitorThatIsNotThereIsAnError)
 {
     std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "2" });

@@ -57,6 +57,18 @@ status_t span_displays(Placement* place, std::string* error)
     return B_OK;
 }
 
+// -geometry's +X+Y or -X-Y on the primary display: a minus offset is from its right (bottom) edge
+// to the window's.
+void place_at(const WindowOffset& offset, Placement* place)
+{
+    SDL_Rect screen { 0, 0, 0, 0 };
+    SDL_GetDisplayBounds(0, &screen);
+    place->x
+        = offset.fromRight ? screen.x + screen.w - offset.x - place->width : screen.x + offset.x;
+    place->y
+        = offset.fromBottom ? screen.y + screen.h - offset.y - place->height : screen.y + offset.y;
+}
+
 } // namespace
 
 SDL_Window* SdlOwnWindow::Create(
@@ -79,6 +91,8 @@ SDL_Window* SdlOwnWindow::Create(
         place.flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     } else if (request.resizable) {
         place.flags |= SDL_WINDOW_RESIZABLE;
+        if (request.offset)
+            place_at(*request.offset, &place);
     }
     if (*status != B_OK) {
         if (error)
@@ -95,7 +109,7 @@ SDL_Window* SdlOwnWindow::Create(
         *status = B_ERROR;
         return nullptr;
     }
-    if (request.span || request.monitor)
+    if (request.span || request.monitor || request.offset)
         SDL_SetWindowPosition(window, place.x, place.y);
     return window;
 }

@@ -1,4 +1,5 @@
-// Makes the run's own SDL window where the request puts it: sized (800x600 unless told), full
+// Makes the run's own SDL window where the request puts it: sized (800x600 unless told) and, with
+// -geometry's offset, placed on the primary display (else where the window manager likes), full
 // screen on the primary display at the desktop's resolution, borderless over one monitor (SDL's
 // full screen covers one of its displays, and on X11 a display may hold several monitors), or
 // borderless over the union of every display. The window is made hidden: an OpenGL renderer may

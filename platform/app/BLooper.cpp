@@ -105,8 +105,6 @@ int32 BLooper::LoopEntry(void* looper)
 
 void BLooper::Loop()
 {
-    // Whoever else draws may be held to a pace; the thread that delivers never waits for one.
-    kernel::exempt_from_pace();
     bool idle = true;
     for (;;) {
         Queue::Entry entry;

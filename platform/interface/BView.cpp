@@ -339,7 +339,7 @@ void BView::Internal::StrokeSegment(
     State& s = *view->fState;
     BWindow::State& w = *window->fState;
     Refresh(view, w);
-    kernel::charge_pace(s.paceCost);
+    DrawingPace::Charge(s.paceCost);
     const PixelRect clip = s.clip;
     if (clip.IsEmpty())
         return;
@@ -389,7 +389,7 @@ void BView::FillRect(BRect rect, pattern p)
     State& s = *fState;
     BWindow::State& w = *window->fState;
     Internal::Refresh(this, w);
-    kernel::charge_pace(s.paceCost);
+    DrawingPace::Charge(s.paceCost);
     const int64 x0 = floor_any(rect.left + s.offsetX), y0 = floor_any(rect.top + s.offsetY);
     const int64 x1 = floor_any(rect.right + s.offsetX) + 1;
     const int64 y1 = floor_any(rect.bottom + s.offsetY) + 1;
@@ -414,7 +414,7 @@ void BView::DrawString(const char* string, BPoint where, escapement_delta* delta
     State& s = *fState;
     BWindow::State& w = *window->fState;
     Internal::Refresh(this, w);
-    kernel::charge_pace(s.paceCost);
+    DrawingPace::Charge(s.paceCost);
     const PixelRect clip = s.clip;
     if (clip.IsEmpty())
         return;

@@ -1,6 +1,7 @@
 #include "interface/BWindow.h"
 
 #include "interface/BView.h"
+#include "interface/DrawingPace.h"
 #include "interface/PngWriter.h"
 #include "interface/ViewInternal.h"
 #include "kernel/AutoLocker.h"
@@ -12,8 +13,6 @@ namespace {
 
 // Larger windows are refused as bad input rather than allocated.
 constexpr int32 kLargestSide = 16384;
-// A day: longer sweep times are taken as this one (the cost per call must fit 64 bits).
-constexpr bigtime_t kSlowestDrawingPace = 86400LL * 1000000;
 
 // Pixels along a side of the given inclusive width: round(width) + 1, none for bad values.
 int32 side_in_pixels(float width)
@@ -39,6 +38,9 @@ BWindow::BWindow(BRect frame, const char* title)
     fState->height.store(height);
     fState->root = BView::Internal::MakeRoot(this, BRect(0, 0, width - 1, height - 1));
     Run();
+    // The window's own thread draws too (Draw(), redraws), but is never held to a pace: it
+    // delivers everyone's messages. Its first task, before any message can reach it.
+    PostTask(fState->root, [](BHandler*) { DrawingPace::ExemptCallingThread(); });
 }
 
 BWindow::~BWindow()
@@ -165,7 +167,7 @@ void BWindow::SetDrawingPace(bigtime_t sweepTime)
     AutoLocker<BWindow> lock(this);
     if (!lock)
         return;
-    fState->drawingPace = std::clamp<bigtime_t>(sweepTime, kUnpaced, kSlowestDrawingPace);
+    fState->drawingPace = DrawingPace::SweepTime(sweepTime);
     // Every view's cost per call is part of its drawing cache.
     BView::Internal::Bump(this);
 }

@@ -17,7 +17,7 @@
 // its outermost Unlock, holding no window lock, so others get the lock while it waits; the
 // window's own thread is charged but never waits. Waits come in slices of about 10 milliseconds,
 // a stall is not made up by a burst, a single wait lasts at most 25 ms, and a thread killed while
-// it waits ends at once (see kernel/Pace.h). A new window is unpaced.
+// it waits ends at once. A new window is unpaced.
 //
 // Stats() counters are plain stores made under the lock and may be read from any thread:
 // pixelsDrawn counts the pixels that drawing calls (StrokeLine, FillRect, DrawString) painted,

@@ -101,9 +101,7 @@ void BView::Internal::Recompute(BView* view, BWindow::State& window)
     s.clipY0 = float(s.clip.y0);
     s.clipX1 = float(s.clip.x1);
     s.clipY1 = float(s.clip.y1);
-    const uint64 area
-        = uint64(std::max(s.placed.Width(), 1)) * uint64(std::max(s.placed.Height(), 1));
-    s.paceCost = uint64(window.drawingPace) * kernel::kPicosecondsPerMicrosecond / area;
+    s.paceCost = DrawingPace::CostOfCall(window.drawingPace, s.placed);
     s.cacheGeneration = window.generation;
 }
 

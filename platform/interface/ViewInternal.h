@@ -7,7 +7,7 @@
 #include "interface/Framebuffer.h"
 #include "interface/ViewState.h"
 #include "interface/WindowState.h"
-#include "kernel/Pace.h"
+#include "interface/DrawingPace.h"
 
 #include <functional>
 #include <vector>
@@ -54,7 +54,7 @@ struct BView::Internal {
     // compare; a value inside the clip is not negative, so truncation is the floor.
     static void PaintPoint(State& s, BWindow::State& window, BPoint point, pattern p)
     {
-        kernel::charge_pace(s.paceCost);
+        DrawingPace::Charge(s.paceCost);
         const float x = point.x + s.offsetX;
         const float y = point.y + s.offsetY;
         if (x >= s.clipX0 && x < s.clipX1 && y >= s.clipY0 && y < s.clipY1) {

@@ -123,9 +123,7 @@ void* thread_entry(void* boxed)
     tlSelf.record = r;
     tlSelf.parker = r->parker;
     tlSelf.heldLocks = 0;
-    tlSelf.paceOwed = 0;
-    tlSelf.paceDue = 0;
-    tlSelf.paceExempt = false;
+    tlSelf.lastUnlockHook = nullptr;
     {
         std::lock_guard guard(table().lock);
         r->self = &tlSelf;

@@ -69,8 +69,6 @@ public:
 private:
     static int32 TickEntry(void* saver);
     int32 TickLoop();
-    // The view's window, locked, or null when the view has none or left it while we waited.
-    BWindow* LockViewWindow();
 };
 
 // A settings panel inside the host's view. With a preview, the constructor makes a black view

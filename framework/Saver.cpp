@@ -1,6 +1,7 @@
 #include "BlanketModule.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
+#include "interface/ViewWindowLocker.h"
 #include "kernel/Kernel.h"
 
 BlanketModule::Saver::Saver(BlanketModule* module, BView* view, bigtime_t tickInterval)
@@ -47,22 +48,6 @@ int32 BlanketModule::Saver::TickEntry(void* saver)
     return static_cast<Saver*>(saver)->TickLoop();
 }
 
-BWindow* BlanketModule::Saver::LockViewWindow()
-{
-    // The window is looked up anew every time: the view may change windows while the saver
-    // runs. A view without a window counts as a failed lock.
-    BWindow* window = view != nullptr ? view->Window() : nullptr;
-    if (window == nullptr || !window->Lock())
-        return nullptr;
-    // The view may have left the window while we waited for the lock; it cannot move while we
-    // hold it. Such a cycle fails like a view with no window, and unlocks the window it locked.
-    if (view->Window() != window) {
-        window->Unlock();
-        return nullptr;
-    }
-    return window;
-}
-
 int32 BlanketModule::Saver::TickLoop()
 {
     bool shown = false;
@@ -79,10 +64,13 @@ int32 BlanketModule::Saver::TickLoop()
 
     // Waiting phase: until the window is first seen showing. A failed acquire falls through to
     // the ticking phase's acquire, which fails too and ends the thread.
+    // The window is looked up anew for every lock: the view may change windows while the saver
+    // runs. A view without a window counts as a failed lock.
     while (!shown && acquire_sem(tickSem) == B_OK) {
-        if (BWindow* window = LockViewWindow()) {
-            shown = !window->IsHidden();
-            window->Unlock();
+        {
+            ViewWindowLocker locker(view);
+            if (BWindow* window = locker.Window())
+                shown = !window->IsHidden();
         }
         release_sem(tickSem);
         snooze(tickInterval);
@@ -90,13 +78,15 @@ int32 BlanketModule::Saver::TickLoop()
 
     // Ticking phase: hiding the window again does not stop the ticks.
     while (acquire_sem(tickSem) == B_OK) {
-        if (BWindow* window = LockViewWindow()) {
-            try {
-                Tick();
-            } catch (...) {
-                // As above: the window and the semaphore are released all the same.
+        {
+            ViewWindowLocker locker(view);
+            if (locker.IsLocked()) {
+                try {
+                    Tick();
+                } catch (...) {
+                    // As above: the window and the semaphore are released all the same.
+                }
             }
-            window->Unlock();
         }
         release_sem(tickSem);
         snooze(tickInterval);

@@ -3,7 +3,7 @@
 #include "interface/BView.h"
 #include "interface/DrawingPace.h"
 #include "interface/PngWriter.h"
-#include "interface/ViewInternal.h"
+#include "interface/ViewTree.h"
 #include "kernel/AutoLocker.h"
 #include "kernel/Kernel.h"
 
@@ -27,7 +27,7 @@ int32 side_in_pixels(float width)
 
 BWindow::BWindow(BRect frame, const char* title)
     : BLooper(title, B_DISPLAY_PRIORITY)
-    , fState(new State)
+    , fState(new WindowState)
 {
     fState->title = title ? title : "";
     fState->position = frame.LeftTop();
@@ -36,7 +36,7 @@ BWindow::BWindow(BRect frame, const char* title)
     fState->framebuffer.Resize(width, height);
     fState->width.store(width);
     fState->height.store(height);
-    fState->root = BView::Internal::MakeRoot(this, BRect(0, 0, width - 1, height - 1));
+    fState->root = ViewTree::MakeRoot(this, BRect(0, 0, width - 1, height - 1));
     Run();
     // The window's own thread draws too (Draw(), redraws), but is never held to a pace: it
     // delivers everyone's messages. Its first task, before any message can reach it.
@@ -143,11 +143,11 @@ void BWindow::ResizeTo(float width, float height)
     if (w == fState->framebuffer.Width() && h == fState->framebuffer.Height())
         return;
     BView* root = fState->root;
-    BView::Internal::ChangeGeometry(root, [&](std::vector<BView*>* resized) {
+    ViewTree::ChangeGeometry(root, [&](std::vector<BView*>* resized) {
         fState->framebuffer.Resize(w, h);
         fState->width.store(w);
         fState->height.store(h);
-        BView::Internal::SetFrame(root, BRect(0, 0, w - 1, h - 1), resized);
+        ViewTree::SetFrame(root, BRect(0, 0, w - 1, h - 1), resized);
     });
 }
 
@@ -169,7 +169,7 @@ void BWindow::SetDrawingPace(bigtime_t sweepTime)
         return;
     fState->drawingPace = DrawingPace::SweepTime(sweepTime);
     // Every view's cost per call is part of its drawing cache.
-    BView::Internal::Bump(this);
+    ViewTree::Bump(this);
 }
 
 bigtime_t BWindow::DrawingPace() const
@@ -238,11 +238,4 @@ WindowStats BWindow::Stats() const
 {
     return WindowStats { fState->pixelsDrawn.load(std::memory_order_relaxed), LockAcquisitions(),
         fState->framesPresented.load(std::memory_order_relaxed), MessagesDelivered() };
-}
-
-void BWindow::PostUpdate(BView* view, BRect rect)
-{
-    PostTask(view, [rect](BHandler* target) {
-        BView::Internal::RedrawRect(static_cast<BView*>(target), rect);
-    });
 }

@@ -32,6 +32,7 @@
 #include <vector>
 
 class BView;
+struct WindowState;
 
 struct WindowStats {
     uint64 pixelsDrawn;
@@ -106,10 +107,7 @@ protected:
     void Dismantle() override;
 
 private:
-    friend class BView;
-    // Queues a redraw of `rect` (the view's coordinates) for the window's thread.
-    void PostUpdate(BView* view, BRect rect);
-
-    struct State;
-    State* fState;
+    // The view tree (internal to the platform) keeps the state.
+    friend class ViewTree;
+    WindowState* fState;
 };

@@ -29,8 +29,7 @@ bigtime_t DrawingPace::SweepTime(bigtime_t requested)
 
 uint64 DrawingPace::CostOfCall(bigtime_t sweepTime, const PixelRect& placed)
 {
-    const uint64 area
-        = uint64(std::max(placed.Width(), 1)) * uint64(std::max(placed.Height(), 1));
+    const uint64 area = uint64(std::max(placed.Width(), 1)) * uint64(std::max(placed.Height(), 1));
     return uint64(sweepTime) * kPicosecondsPerMicrosecond / area;
 }
 

@@ -1,8 +1,9 @@
 // The guard that locks a view's window: its three outcomes, nesting, and the view that changes
 // windows while the guard waits for the lock.
+#include "interface/ViewWindowLocker.h"
+
 #include "InterfaceTestSupport.h"
 #include "KernelTestSupport.h"
-#include "interface/ViewWindowLocker.h"
 #include "kernel/AutoLocker.h"
 
 #include <atomic>

@@ -40,7 +40,8 @@ public:
 // "SaverSem" brackets each cycle's work, so that Stop() ends the thread between cycles.
 //
 // Owners call Start() once after construction and Stop() once before deleting; the destructor
-// does not stop. The thread that calls Stop() must not hold the view's window lock.
+// does not stop. The thread that calls Stop() must not hold a window lock (debug builds stop on
+// an assertion when it does): the cycle Stop() waits for may be waiting for that lock.
 class BlanketModule::Saver {
 public:
     // The module is not kept.

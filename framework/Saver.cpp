@@ -4,6 +4,22 @@
 #include "interface/ViewWindowLocker.h"
 #include "kernel/Kernel.h"
 
+#include <cassert>
+
+namespace {
+
+// The saver's semaphore comes before the window lock: a cycle that holds the semaphore may be
+// waiting for that lock, so whoever takes the semaphore (the tick thread, or Stop) must hold no
+// window lock. Debug builds stop here when one does.
+status_t acquire_before_window_lock(sem_id sem)
+{
+    assert(count_held_locks() == 0
+        && "a saver's semaphore taken while holding a window lock (Stop() under the lock?)");
+    return acquire_sem(sem);
+}
+
+} // namespace
+
 BlanketModule::Saver::Saver(BlanketModule* module, BView* view, bigtime_t tickInterval)
     : view(view)
     , tickThread(-1)
@@ -37,7 +53,7 @@ void BlanketModule::Saver::Stop()
 {
     // Taking the semaphore waits for the work of the cycle in progress, never for a pause;
     // deleting it makes the thread's next acquire fail, and the thread ends after its pause.
-    acquire_sem(tickSem);
+    acquire_before_window_lock(tickSem);
     delete_sem(tickSem);
     status_t result;
     wait_for_thread(tickThread, &result);
@@ -53,7 +69,7 @@ int32 BlanketModule::Saver::TickLoop()
     bool shown = false;
 
     // A Stop() that took the semaphore first ends the thread before Begin().
-    if (acquire_sem(tickSem) != B_OK)
+    if (acquire_before_window_lock(tickSem) != B_OK)
         return 0;
     try {
         Begin();
@@ -66,7 +82,7 @@ int32 BlanketModule::Saver::TickLoop()
     // the ticking phase's acquire, which fails too and ends the thread.
     // The window is looked up anew for every lock: the view may change windows while the saver
     // runs. A view without a window counts as a failed lock.
-    while (!shown && acquire_sem(tickSem) == B_OK) {
+    while (!shown && acquire_before_window_lock(tickSem) == B_OK) {
         {
             ViewWindowLocker locker(view);
             if (BWindow* window = locker.Window())
@@ -77,7 +93,7 @@ int32 BlanketModule::Saver::TickLoop()
     }
 
     // Ticking phase: hiding the window again does not stop the ticks.
-    while (acquire_sem(tickSem) == B_OK) {
+    while (acquire_before_window_lock(tickSem) == B_OK) {
         {
             ViewWindowLocker locker(view);
             if (locker.IsLocked()) {

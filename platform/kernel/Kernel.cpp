@@ -3,6 +3,7 @@
 
 #include "kernel/KernelDebug.h"
 #include "kernel/KernelWait.h"
+#include "kernel/LockOrder.h"
 #include "kernel/ThreadRecord.h"
 #include "kernel/ThreadSpawner.h"
 
@@ -159,11 +160,14 @@ status_t wait_for_record(thread_id thread, status_t* result, bool* endNow)
             record->parker->Unpark();
         }
         record->joiners.PushBack(&node);
+        // Under the table's lock the target's own state cannot go away.
+        kernel::note_waiting_for_thread(record->self);
     }
 
     kernel::set_wait_state(kernel::kWaitThread);
     uint32 status = kernel::wait_for_node(node, -1);
     kernel::set_wait_state(kernel::kNotWaiting);
+    kernel::note_thread_wait_over();
     if (status != WaitNode::kGranted) {
         std::lock_guard guard(table().lock);
         if (node.status.load(std::memory_order_relaxed) == WaitNode::kWaiting)
@@ -268,6 +272,11 @@ status_t kill_thread(thread_id thread)
     if (self)
         kernel::kill_point();
     return B_OK;
+}
+
+int32 count_held_locks()
+{
+    return tlSelf.heldLocks;
 }
 
 thread_id find_thread(const char* name)

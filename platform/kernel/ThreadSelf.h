@@ -24,6 +24,10 @@ struct ThreadSelf {
     // Run once, then cleared, when the thread next releases its last platform lock (see
     // call_at_last_unlock).
     void (*lastUnlockHook)() = nullptr;
+    // For the lock-order checks of debug builds (LockOrder.h): while the thread is queued for a
+    // lock, that lock's owner; while it waits for a thread to end holding a lock, that thread.
+    std::atomic<const ThreadSelf*> awaitedOwner { nullptr };
+    std::atomic<const ThreadSelf*> awaitedThread { nullptr };
 };
 
 extern constinit thread_local ThreadSelf tlSelf __attribute__((tls_model("initial-exec")));

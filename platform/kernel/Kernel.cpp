@@ -160,8 +160,7 @@ status_t wait_for_record(thread_id thread, status_t* result, bool* endNow)
             record->parker->Unpark();
         }
         record->joiners.PushBack(&node);
-        // Under the table's lock the target's own state cannot go away.
-        kernel::note_waiting_for_thread(record->self);
+        kernel::note_waiting_for_thread(record->self, record->killed);
     }
 
     kernel::set_wait_state(kernel::kWaitThread);

@@ -86,9 +86,8 @@ bool RecursiveLock::LockSlow()
     }
 
     if (queued) {
-        // The owner cannot end meanwhile: it holds the lock.
         kernel::note_waiting_for_lock(
-            static_cast<const ThreadSelf*>(fOwner.load(std::memory_order_seq_cst)));
+            static_cast<const ThreadSelf*>(fOwner.load(std::memory_order_seq_cst)), &node);
         kernel::set_wait_state(kernel::kWaitLock);
         uint32 status = kernel::wait_for_node(node, -1, kSpinMicroseconds);
         kernel::set_wait_state(kernel::kNotWaiting);

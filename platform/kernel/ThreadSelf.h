@@ -13,6 +13,7 @@
 
 struct Parker;
 struct ThreadRecord;
+struct WaitNode;
 
 struct ThreadSelf {
     // Set by kill_thread; read at every kill point (a single TLS load).
@@ -25,8 +26,10 @@ struct ThreadSelf {
     // call_at_last_unlock).
     void (*lastUnlockHook)() = nullptr;
     // For the lock-order checks of debug builds (LockOrder.h): while the thread is queued for a
-    // lock, that lock's owner; while it waits for a thread to end holding a lock, that thread.
+    // lock, that lock's owner and the thread's place in the queue; while it waits for a thread to
+    // end holding a lock, that thread.
     std::atomic<const ThreadSelf*> awaitedOwner { nullptr };
+    std::atomic<const WaitNode*> awaitedLockNode { nullptr };
     std::atomic<const ThreadSelf*> awaitedThread { nullptr };
 };
 

@@ -80,11 +80,15 @@ TEST_F(LockOrder, WaitsThatCannotDeadlockGoOn)
 {
     RecursiveLock other;
     ASSERT_TRUE(lock.Lock());
-    thread_id elsewhere = spawn_test_thread("elsewhere", [&] {
-        other.Lock();
-        other.Unlock();
-        return 0;
-    });
+    // Suspended until the wait resumes it, so it is alive when the wait begins.
+    thread_id elsewhere = spawn_test_thread(
+        "elsewhere",
+        [&] {
+            other.Lock();
+            other.Unlock();
+            return 0;
+        },
+        B_NORMAL_PRIORITY, false);
     status_t result = -1;
     EXPECT_EQ(wait_for_thread(elsewhere, &result), B_OK);
     EXPECT_EQ(result, 0);

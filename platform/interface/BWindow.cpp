@@ -38,9 +38,6 @@ BWindow::BWindow(BRect frame, const char* title)
     fState->height.store(height);
     fState->root = ViewTree::MakeRoot(this, BRect(0, 0, width - 1, height - 1));
     Run();
-    // The window's own thread draws too (Draw(), redraws), but is never held to a pace: it
-    // delivers everyone's messages. Its first task, before any message can reach it.
-    PostTask(fState->root, [](BHandler*) { DrawingPace::ExemptCallingThread(); });
 }
 
 BWindow::~BWindow()

@@ -1,5 +1,6 @@
 #include "interface/DrawingPace.h"
 
+#include "app/LooperThread.h"
 #include "kernel/KernelWait.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ void DrawingPace::Settle()
     const uint64 owed = self.owed;
     // Whole nanoseconds move the due time; the rest stays owed, so nothing is lost to rounding.
     self.owed = owed % kPicosecondsPerNanosecond;
-    if (self.exempt)
+    if (is_looper_thread())
         return;
     const int64 now = monotonic_nanoseconds();
     const int64 slack = kSlack * kNanosecondsPerMicrosecond;
@@ -50,9 +51,4 @@ void DrawingPace::Settle()
     const int64 ahead = due - now;
     if (ahead >= kSlice * kNanosecondsPerMicrosecond)
         kernel::sleep_until(due / kNanosecondsPerMicrosecond, kernel::kWaitPace);
-}
-
-void DrawingPace::ExemptCallingThread()
-{
-    sThread.exempt = true;
 }

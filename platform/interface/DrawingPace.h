@@ -19,7 +19,8 @@
 //   forgiven. Whoever waits for a paced thread (a saver's Stop waits for its tick thread's cycle)
 //   so waits no longer than that for the pace.
 // - The wait is a kill point like snooze: a thread killed while it waits ends at once.
-// - A thread made exempt (a window's own thread) is charged but never waits.
+// - A looper's own thread (a window's, which draws in Draw() and redraws) is charged but never
+//   waits: it delivers everyone's messages.
 #pragma once
 
 #include "interface/Framebuffer.h"
@@ -60,16 +61,12 @@ public:
         }
     }
 
-    // The calling thread is charged but never waits, from now until it ends.
-    static void ExemptCallingThread();
-
 private:
     struct ThreadState {
         // Picoseconds charged and not yet settled.
         uint64 owed;
         // The monotonic time in nanoseconds at which what was settled is due (0: nothing yet).
         int64 due;
-        bool exempt;
     };
 
     // With no window lock held: waits, as the contract says, for what is owed.

@@ -1,10 +1,8 @@
 #include "MonitorFanout.h"
 
+#include "DisplayRequestBuilder.h"
 #include "SignalWatcher.h"
-
-#if SAVERHOST_HAVE_SDL
-#include "display/sdl/MonitorList.h"
-#endif
+#include "display/DisplayDrivers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -82,21 +80,16 @@ std::vector<std::string> MonitorFanout::ChildArguments(
 
 std::optional<int> MonitorFanout::Run()
 {
-    if (fOptions.headless)
-        return std::nullopt;
     if (fOptions.windowId) {
         say("--all-monitors makes windows of its own; it does not draw into --window-id");
         return 2;
     }
-    size_t count = 0;
-#if SAVERHOST_HAVE_SDL
+    // The monitors of the driver the savers will run on.
     std::vector<MonitorGeometry> monitors;
     std::string error;
-    if (MonitorList::List(&monitors, &error) == B_OK)
-        count = monitors.size();
-#endif
-    if (count == 0)
+    if (list_monitors(make_display_request(fOptions, ""), &monitors, &error) != B_OK)
         return std::nullopt;
+    const size_t count = monitors.size();
 
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);

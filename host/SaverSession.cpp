@@ -11,7 +11,7 @@
 #include "SignalWatcher.h"
 #include "StatsReport.h"
 #include "StopWatchdog.h"
-#include "display/DisplayBackends.h"
+#include "display/DisplayDrivers.h"
 #include "interface/BFont.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
@@ -302,10 +302,7 @@ std::unique_ptr<Display> SaverSession::OpenDisplay(const DisplayRequest& request
 {
     std::string why;
     std::string error;
-    // A window to draw into that is not ours needs a screen; without one, running headless would
-    // leave that window black with nobody told.
-    std::unique_ptr<Display> display
-        = create_display(fOptions.headless, request.windowId || request.rootWindow, &why, &error);
+    std::unique_ptr<Display> display = create_display(request, &why, &error);
     if (!display) {
         say(error);
         return nullptr;

@@ -1,4 +1,4 @@
-// saverhost's on-screen backend in real X windows, each test on an Xvfb server of its own: what
+// saverhost's on-screen driver in real X windows, each test on an Xvfb server of its own: what
 // reaches the screen is what the add-on drew (a screenshot of the X window against the
 // framebuffer's --snapshot), input ends a save run, windows close and resize, and saverhost draws
 // into a window someone else made.

@@ -1,8 +1,13 @@
 #include "StopWatchdog.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -27,17 +32,44 @@ void say_raw(const std::string& line)
 
 StopWatchdog::StopWatchdog(int32 timeoutMs)
     : fTimeoutMs(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs)
-    , fThread([this] { Watch(); })
-{ }
+{
+    sigset_t continued;
+    sigemptyset(&continued);
+    sigaddset(&continued, SIGCONT);
+    sigset_t old;
+    if (pthread_sigmask(SIG_BLOCK, &continued, &old) == 0) {
+        fUnblockAtEnd = sigismember(&old, SIGCONT) == 0;
+        fContinuedFd = signalfd(-1, &continued, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (fContinuedFd < 0 && fUnblockAtEnd) {
+            pthread_sigmask(SIG_UNBLOCK, &continued, nullptr);
+            fUnblockAtEnd = false;
+        }
+    }
+    fWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    fThread = std::thread([this] { Watch(); });
+    // For top -H and debuggers; the platform's list_threads() never shows it.
+    pthread_setname_np(fThread.native_handle(), "StopWatchdog");
+}
 
 StopWatchdog::~StopWatchdog()
 {
     {
         std::lock_guard<std::mutex> lock(fLock);
         fQuit = true;
+        Wake();
     }
-    fChanged.notify_all();
     fThread.join();
+    if (fWakeFd >= 0)
+        close(fWakeFd);
+    if (fContinuedFd >= 0)
+        close(fContinuedFd);
+    if (fUnblockAtEnd) {
+        // A SIGCONT still pending is ignored now, as it would have been.
+        sigset_t continued;
+        sigemptyset(&continued);
+        sigaddset(&continued, SIGCONT);
+        pthread_sigmask(SIG_UNBLOCK, &continued, nullptr);
+    }
 }
 
 int32 StopWatchdog::TimeoutFromEnvironment(std::string* warning)
@@ -69,63 +101,117 @@ std::string StopWatchdog::DescribeTimeout(int32 timeoutMs)
 
 StopWatchdog::Guard StopWatchdog::Arm(const char* what)
 {
-    {
-        std::lock_guard<std::mutex> lock(fLock);
-        fWhat = what;
-        fCall++;
-    }
-    fChanged.notify_all();
+    std::lock_guard<std::mutex> lock(fLock);
+    fWhat = what;
+    fCall++;
+    fArmedAt = Clock::now();
+    if (fIdle)
+        Wake();
     return Guard(*this);
 }
 
 void StopWatchdog::Disarm()
 {
-    {
-        std::lock_guard<std::mutex> lock(fLock);
-        fWhat = nullptr;
-    }
-    fChanged.notify_all();
+    // The watchdog finds it so when it next looks.
+    std::lock_guard<std::mutex> lock(fLock);
+    fWhat = nullptr;
 }
 
 void StopWatchdog::Renew()
 {
     std::lock_guard<std::mutex> lock(fLock);
     fCall++;
+    fArmedAt = Clock::now();
 }
 
 void StopWatchdog::Watch()
 {
+    const Clock::duration limit = std::chrono::milliseconds(fTimeoutMs);
+    const Clock::duration longestLook
+        = fContinuedFd >= 0 && fWakeFd >= 0 ? Clock::duration(kLongestLook) : kSlice;
     std::unique_lock<std::mutex> lock(fLock);
-    for (;;) {
-        if (fQuit)
-            return;
+    uint64 call = 0;
+    Clock::duration counted {};
+    // What is counted next: from `since` to now, but not past the planned end of the last sleep.
+    Clock::time_point since;
+    Clock::time_point sleptUntil = Clock::time_point::max();
+    while (!fQuit) {
         if (fWhat == nullptr) {
-            fChanged.wait(lock);
+            fIdle = true;
+            Sleep(lock, std::nullopt);
+            fIdle = false;
+            sleptUntil = Clock::time_point::max();
             continue;
         }
-        if (Overran(lock)) {
+        if (fCall != call) {
+            call = fCall;
+            counted = {};
+            since = fArmedAt;
+        }
+        const Clock::time_point now = Clock::now();
+        // The steady clock goes on while the process is stopped: what lies past the planned end
+        // of a sleep, or around a stop that SIGCONT ended, was not (all) spent running.
+        Clock::duration span = std::min(now, sleptUntil) - since;
+        if (TakeContinued())
+            span = std::min<Clock::duration>(span, kSlice);
+        counted += std::max(span, Clock::duration::zero());
+        since = now;
+        if (counted >= limit) {
             say_raw(std::string("saverhost: ") + fWhat + " did not return within "
                 + DescribeTimeout(fTimeoutMs) + "; giving up\n");
             _exit(kExitStatus);
         }
+        sleptUntil = now + std::min(limit - counted, longestLook);
+        Sleep(lock, sleptUntil);
     }
 }
 
-bool StopWatchdog::Overran(std::unique_lock<std::mutex>& lock)
+void StopWatchdog::Sleep(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point> until)
 {
-    const uint64 call = fCall;
-    const Clock::duration limit = std::chrono::milliseconds(fTimeoutMs);
-    Clock::duration counted {};
-    while (!fQuit && fWhat != nullptr && fCall == call) {
-        if (counted >= limit)
-            return true;
-        const Clock::duration slice = std::min<Clock::duration>(kSlice, limit - counted);
-        const Clock::time_point begun = Clock::now();
-        // Woken early by a disarm or a new arming; the loop looks again.
-        fChanged.wait_until(lock, begun + slice);
-        // The steady clock goes on while the process is stopped: what a slice took beyond its
-        // length was spent stopped (or not running at all), and does not count.
-        counted += std::min<Clock::duration>(Clock::now() - begun, slice);
+    // Without a way to be woken, it looks every slice.
+    if (fWakeFd < 0) {
+        const Clock::time_point soon = Clock::now() + kSlice;
+        until = until ? std::min(*until, soon) : soon;
     }
-    return false;
+    lock.unlock();
+    pollfd fds[2] = { { fWakeFd, POLLIN, 0 }, { fContinuedFd, POLLIN, 0 } };
+    timespec timeout {};
+    if (until) {
+        const auto left = std::max(*until - Clock::now(), Clock::duration::zero());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timeout.tv_sec = time_t(seconds.count());
+        timeout.tv_nsec = long(std::chrono::nanoseconds(left - seconds).count());
+    }
+    // Negative descriptors are left out.
+    ppoll(fds, 2, until ? &timeout : nullptr, nullptr);
+    // Emptied, so that the next sleep sleeps.
+    uint64_t count;
+    while (fWakeFd >= 0 && read(fWakeFd, &count, sizeof(count)) > 0) { }
+    ReadContinued();
+    lock.lock();
+}
+
+void StopWatchdog::Wake()
+{
+    const uint64_t one = 1;
+    if (fWakeFd >= 0 && write(fWakeFd, &one, sizeof(one)) < 0) {
+        // Only a full counter fails, and then the watchdog is being woken already.
+    }
+}
+
+void StopWatchdog::ReadContinued()
+{
+    if (fContinuedFd < 0)
+        return;
+    signalfd_siginfo info;
+    while (read(fContinuedFd, &info, sizeof(info)) == ssize_t(sizeof(info)))
+        fContinued = true;
+}
+
+bool StopWatchdog::TakeContinued()
+{
+    ReadContinued();
+    const bool continued = fContinued || fContinuedFd < 0;
+    fContinued = false;
+    return continued;
 }

@@ -12,16 +12,25 @@
 // settings are written (the old file stays) and no destructor runs, since the stuck call may hold
 // anything.
 //
-// Only time the process spends running counts: the deadline is counted in short slices, and a
-// slice that overran (the process was stopped by SIGSTOP or its machine suspended) counts as no
-// longer than planned.
+// The watchdog sleeps until the deadline is due (looking at least every kLongestLook), and only
+// time the process spends running counts. A stopped process (SIGSTOP, Ctrl-Z) shows when it is
+// continued: the watchdog reads SIGCONT from a descriptor of its own. A span in which the process
+// was continued counts as no more than kSlice, and a span that outlasted its planned end (stopped
+// without SIGCONT, by a debugger, say) counts only up to that end. So of a stopped span at most
+// kSlice counts (one look, without SIGCONT); the running time before the stop in that span may go
+// uncounted too, which delays the end a little, never hastens it. Without the descriptor the
+// watchdog looks every kSlice and counts every look as continued.
+//
+// SIGCONT is blocked in the thread that makes the watchdog, and so in every thread made after it
+// (continuing a stopped process works all the same, and the signal does nothing else): make it
+// before any thread but the SignalWatcher's, and destroy it in the same thread.
 #pragma once
 
 #include "support/Types.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -51,7 +60,7 @@ public:
     public:
         ~Guard() { fDog.Disarm(); }
         // The deadline starts again, for the next of a series of steps watched as one (the rounds
-        // of a loop). Wakes nobody: the watchdog sees it at its next look, within a slice.
+        // of a loop). Wakes nobody: the watchdog counts from here when it next looks.
         void Renew() { fDog.Renew(); }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
@@ -69,21 +78,41 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // A little of a stopped span may count: up to one slice.
+    // A little of a stopped span may count: up to this much.
     static constexpr std::chrono::milliseconds kSlice { 50 };
+    // The longest the watchdog sleeps while a call is armed: of the running time before a stop,
+    // that much at most goes uncounted.
+    static constexpr std::chrono::seconds kLongestLook { 1 };
 
     void Disarm();
     void Renew();
+    // The watchdog's thread: counts each armed call's time until it is over or past the deadline.
     void Watch();
-    // Counts the armed call's time until it passes the deadline (true) or the call is over.
-    bool Overran(std::unique_lock<std::mutex>& lock);
+    // Releases `lock` and sleeps until `until` (for ever without it), a Wake() or a SIGCONT.
+    void Sleep(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point> until);
+    // With fLock held: ends the watchdog's sleep.
+    void Wake();
+    // Reads what SIGCONTs came into fContinued.
+    void ReadContinued();
+    // Whether the process was continued since the last call (always true without the descriptor).
+    bool TakeContinued();
 
     const int32 fTimeoutMs;
     std::mutex fLock;
-    std::condition_variable fChanged;
     const char* fWhat = nullptr;
     // Tells one armed call from the next, when one ends and another begins between two looks.
     uint64 fCall = 0;
+    // When the armed call began or was last renewed.
+    Clock::time_point fArmedAt;
+    // The watchdog sleeps with no deadline, until a call is armed.
+    bool fIdle = false;
     bool fQuit = false;
+    // SIGCONT came and has not been counted yet.
+    bool fContinued = false;
+    // Written to end the watchdog's sleep (an eventfd).
+    int fWakeFd = -1;
+    // SIGCONT, to be read (a signalfd), or -1.
+    int fContinuedFd = -1;
+    bool fUnblockAtEnd = false;
     std::thread fThread;
 };

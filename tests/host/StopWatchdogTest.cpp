@@ -1,10 +1,14 @@
-// The stop watchdog's deadline as the environment sets it, and its own sparing of calls that come
-// back in time.
+// The stop watchdog's deadline as the environment sets it, its own sparing of calls that come
+// back in time, its ending of one that does not, and its sleeping meanwhile.
 #include "StopWatchdog.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -89,4 +93,74 @@ TEST(StopWatchdog, RenewedRoundsAreSpared)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     SUCCEED();
+}
+
+namespace {
+
+// How often the watchdog's thread has left the CPU so far, from /proc; nothing when it is not found.
+std::optional<long> watchdog_switches()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "StopWatchdog")
+            continue;
+        std::ifstream status(task.path() / "status");
+        long switches = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0
+                || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                switches += std::stol(line.substr(line.find(':') + 1));
+        }
+        return switches;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// Armed with the deadline far off, and renewed as the run loop renews it, the watchdog sleeps
+// until its deadline is due (or a second, at most) instead of looking again and again.
+TEST(StopWatchdog, SleepsWhileTheDeadlineIsFarOff)
+{
+    if (!std::filesystem::exists("/proc/self/task"))
+        GTEST_SKIP() << "no /proc/self/task";
+    StopWatchdog dog(5000);
+    StopWatchdog::Guard guard = dog.Arm("a long call");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::optional<long> before = watchdog_switches();
+    ASSERT_TRUE(before) << "no thread named StopWatchdog";
+    for (int i = 0; i < 60; i++) {
+        guard.Renew();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Looking every 50 ms, it would have woken a dozen times.
+    EXPECT_LE(*watchdog_switches() - *before, 4);
+}
+
+// A call armed after the watchdog has slept idle for a while is watched from its arming, and so is
+// each renewed round of a loop: the one that hangs ends the process, naming the call.
+TEST(StopWatchdogDeath, ACallThatDoesNotReturnEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            StopWatchdog dog(200);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            StopWatchdog::Guard guard = dog.Arm("a stuck call");
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+        },
+        testing::ExitedWithCode(StopWatchdog::kExitStatus),
+        "^saverhost: a stuck call did not return within 200 ms; giving up\n$");
+    EXPECT_EXIT(
+        {
+            StopWatchdog dog(200);
+            StopWatchdog::Guard guard = dog.Arm("a round");
+            for (int i = 0; i < 30; i++) {
+                guard.Renew();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+        },
+        testing::ExitedWithCode(StopWatchdog::kExitStatus), "a round did not return within 200 ms");
 }

@@ -11,7 +11,9 @@
 //   at a time reads the clock once a millisecond of work, not per call, and others get the lock
 //   while it waits.
 // - Settling moves the thread's due time on by what is owed; the thread sleeps when its due time
-//   is kSlice or more ahead of the clock, so waits come in slices, never a sleep per call.
+//   is kSlice or more ahead of the clock, so waits come in slices, never a sleep per call. The
+//   longer the slice, the fewer times a paced thread wakes (40 times a second); the shorter, the
+//   smaller the step a picture takes on screen between them (a couple of frames' worth).
 // - No catch-up: a due time more than kSlack behind the clock (the thread was stopped, the machine
 //   was busy, or the thread simply worked slower than its pace) is brought up to that mark, so
 //   after a stall the thread draws at most kSlack ahead of its pace.
@@ -38,9 +40,10 @@ public:
 
     static constexpr uint64 kPicosecondsPerMicrosecond = 1000000;
     static constexpr uint64 kSettleAt = 1000 * kPicosecondsPerMicrosecond; // 1 ms
-    static constexpr bigtime_t kSlice = 10000; // microseconds
+    static constexpr bigtime_t kSlice = 25000; // microseconds
     static constexpr bigtime_t kSlack = 20000;
-    static constexpr bigtime_t kLongestWait = 25000;
+    static constexpr bigtime_t kLongestWait = 35000;
+    static_assert(kLongestWait > kSlice, "a thread must be able to get a slice ahead");
 
     // The sweep time a window keeps when asked for `requested` microseconds: negative ones count
     // as unpaced (0), and none is slower than kSlowestSweep.

@@ -48,7 +48,9 @@ void DrawingPace::Settle()
     int64 due = self.due == 0 ? now : std::max(self.due, now - slack);
     due = std::min(due + int64(owed / kPicosecondsPerNanosecond), now + longest);
     self.due = due;
-    const int64 ahead = due - now;
-    if (ahead >= kSlice * kNanosecondsPerMicrosecond)
+    const int64 slice = kSlice * kNanosecondsPerMicrosecond;
+    if (due - self.waitedUntil >= slice && due - now >= slice / 2) {
+        self.waitedUntil = due;
         kernel::sleep_until(due / kNanosecondsPerMicrosecond, kernel::kWaitPace);
+    }
 }

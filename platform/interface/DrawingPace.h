@@ -10,10 +10,12 @@
 //   holding no window lock (the kernel's last-unlock hook), so a thread that is charged a little
 //   at a time reads the clock once a millisecond of work, not per call, and others get the lock
 //   while it waits.
-// - Settling moves the thread's due time on by what is owed; the thread sleeps when its due time
-//   is kSlice or more ahead of the clock, so waits come in slices, never a sleep per call. The
-//   longer the slice, the fewer times a paced thread wakes (40 times a second); the shorter, the
-//   smaller the step a picture takes on screen between them (a couple of frames' worth).
+// - Settling moves the thread's due time on by what is owed. The thread waits (until its due
+//   time) once that is kSlice past where its last wait ended and at least half a slice ahead of the
+//   clock: so waits come in slices, never a sleep per call, and at the slice's rhythm whatever the
+//   drawing in between took, so that a picture grows in even steps. The longer the slice, the
+//   fewer times a paced thread wakes (40 times a second); the shorter, the smaller the step a
+//   picture takes on screen between them (a couple of frames' worth).
 // - No catch-up: a due time more than kSlack behind the clock (the thread was stopped, the machine
 //   was busy, or the thread simply worked slower than its pace) is brought up to that mark, so
 //   after a stall the thread draws at most kSlack ahead of its pace.
@@ -70,6 +72,8 @@ private:
         uint64 owed;
         // The monotonic time in nanoseconds at which what was settled is due (0: nothing yet).
         int64 due;
+        // The due time at which the thread's last wait ended (0: none yet).
+        int64 waitedUntil;
     };
 
     // With no window lock held: waits, as the contract says, for what is owed.

@@ -4,8 +4,12 @@
 #include "InterfaceTestSupport.h"
 #include "KernelTestSupport.h"
 
+#include "interface/DrawingPace.h"
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -141,6 +145,43 @@ INSTANTIATE_TEST_SUITE_P(Interface, PacedSweep,
         Sweep { "SmallView", 240, BRect(10, 10, 69, 69) },
         Sweep { "ViewPastTheWindowsEdge", 60, BRect(20, 20, 99, 99) }),
     [](const testing::TestParamInfo<Sweep>& param) { return std::string(param.param.name); });
+
+// The times the calling thread gave up the CPU of its own accord so far (its sleeps and waits),
+// from /proc; -1 without it.
+long voluntary_switches()
+{
+    std::ifstream status("/proc/thread-self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+// A sweep waits in slices: about once a slice of the sweep time, not once a call (thousands) nor
+// once a short slice.
+TEST_F(Pace, ASweepWaitsOnceASlice)
+{
+    TestWindow window(100, 100);
+    constexpr bigtime_t kSweep = 500000;
+    BView* view = add_paced_view(window, BRect(0, 0, 99, 99), kSweep);
+    std::atomic<int64> drawn = 0;
+    long waits = -1;
+    thread_id drawer = spawn_test_thread("drawer", [&] {
+        const long before = voluntary_switches();
+        const int32 result = paint_pixels(view, 100 * 100, &drawn);
+        if (before >= 0)
+            waits = voluntary_switches() - before;
+        return result;
+    });
+    wait_for_thread(drawer, nullptr);
+    if (waits < 0)
+        GTEST_SKIP() << "no /proc/thread-self/status";
+    EXPECT_EQ(drawn.load(), 100 * 100);
+    const double slices = double(kSweep) / double(DrawingPace::kSlice);
+    EXPECT_GE(waits, 0.5 * slices);
+    EXPECT_LE(waits, 1.5 * slices + 5);
+}
 
 TEST_F(Pace, AStallIsNotMadeUpByABurst)
 {

@@ -1,10 +1,14 @@
 #include "SignalWatcher.h"
 
+#include "PollUntil.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
 #include <sys/signalfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +84,21 @@ bool SignalWatcher::StopRequested()
         break;
     }
     return fSignal != 0;
+}
+
+bool SignalWatcher::WaitForStop(std::chrono::steady_clock::time_point until)
+{
+    if (StopRequested())
+        return true;
+    if (fFd < 0) {
+        // The signals keep their default action: one ends the process, sleeping or not.
+        std::this_thread::sleep_until(
+            std::min(until, std::chrono::steady_clock::now() + std::chrono::seconds(1)));
+        return false;
+    }
+    pollfd fd = { fFd, POLLIN, 0 };
+    poll_until(&fd, 1, until);
+    return StopRequested();
 }
 
 bool SignalWatcher::EndsBySignal(int signal)

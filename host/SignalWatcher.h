@@ -1,5 +1,5 @@
 // Turns every signal that would end the process and is not a fault into a request to stop, which
-// the main loop polls: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and the other
+// the main loop polls or waits for: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and the other
 // terminating signals (the timers', SIGIO, SIGPWR, SIGXCPU, the real-time ones). A daemon, a
 // closing terminal or a CPU limit thus ends the run the clean way, with the settings written.
 //
@@ -13,6 +13,7 @@
 // Fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) keep their action.
 #pragma once
 
+#include <chrono>
 #include <signal.h>
 
 class SignalWatcher {
@@ -25,6 +26,8 @@ public:
 
     // True once a stop signal has arrived; never blocks.
     bool StopRequested();
+    // Sleeps until `until` or until a stop signal arrives, whichever comes first; then the same.
+    bool WaitForStop(std::chrono::steady_clock::time_point until);
     // The signal that asked to stop, or 0.
     int Signal() const { return fSignal; }
 

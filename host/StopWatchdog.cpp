@@ -1,10 +1,11 @@
 #include "StopWatchdog.h"
 
+#include "PollUntil.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
@@ -138,7 +139,7 @@ void StopWatchdog::Watch()
     while (!fQuit) {
         if (fWhat == nullptr) {
             fIdle = true;
-            Sleep(lock, std::nullopt);
+            Sleep(lock, Clock::time_point::max());
             fIdle = false;
             sleptUntil = Clock::time_point::max();
             continue;
@@ -166,24 +167,14 @@ void StopWatchdog::Watch()
     }
 }
 
-void StopWatchdog::Sleep(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point> until)
+void StopWatchdog::Sleep(std::unique_lock<std::mutex>& lock, Clock::time_point until)
 {
     // Without a way to be woken, it looks every slice.
-    if (fWakeFd < 0) {
-        const Clock::time_point soon = Clock::now() + kSlice;
-        until = until ? std::min(*until, soon) : soon;
-    }
+    if (fWakeFd < 0)
+        until = std::min(until, Clock::now() + kSlice);
     lock.unlock();
     pollfd fds[2] = { { fWakeFd, POLLIN, 0 }, { fContinuedFd, POLLIN, 0 } };
-    timespec timeout {};
-    if (until) {
-        const auto left = std::max(*until - Clock::now(), Clock::duration::zero());
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-        timeout.tv_sec = time_t(seconds.count());
-        timeout.tv_nsec = long(std::chrono::nanoseconds(left - seconds).count());
-    }
-    // Negative descriptors are left out.
-    ppoll(fds, 2, until ? &timeout : nullptr, nullptr);
+    poll_until(fds, 2, until);
     // Emptied, so that the next sleep sleeps.
     uint64_t count;
     while (fWakeFd >= 0 && read(fWakeFd, &count, sizeof(count)) > 0) { }

@@ -30,7 +30,6 @@
 
 #include <chrono>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -88,8 +87,9 @@ private:
     void Renew();
     // The watchdog's thread: counts each armed call's time until it is over or past the deadline.
     void Watch();
-    // Releases `lock` and sleeps until `until` (for ever without it), a Wake() or a SIGCONT.
-    void Sleep(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point> until);
+    // Releases `lock` and sleeps until `until` (time_point::max(): for ever), a Wake() or a
+    // SIGCONT.
+    void Sleep(std::unique_lock<std::mutex>& lock, Clock::time_point until);
     // With fLock held: ends the watchdog's sleep.
     void Wake();
     // Reads what SIGCONTs came into fContinued.

@@ -5,7 +5,8 @@
 // which never ends), "load" (a static initialiser), "initialize", "start_saving", "start_config"
 // or "cleanup" (waits on a semaphore nobody releases) or "view" (the destructor of a view it added
 // to the host's view waits on that semaphore) or "lock" (a thread it starts takes the window's lock
-// and keeps it). HANGING_ADDON_FOR_MS=N makes that call return after
+// and keeps it; it says so once the host's main thread waits in the kernel, for that lock, so that
+// a signal sent then finds the host stuck). HANGING_ADDON_FOR_MS=N makes that call return after
 // N milliseconds instead of never; the worker counts them in naps, so that time the process spends
 // stopped does not count. HANGING_ADDON_ENTERED=FILE creates FILE when the named call begins.
 // Without a knob every call returns at once.
@@ -20,6 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #define HANGING_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -95,12 +100,25 @@ int32 work(void*)
     }
 }
 
+// Whether the process's main thread is in futex(2), as a thread waiting for a lock is (with its
+// system call's number first in /proc's "syscall").
+bool main_thread_waits_for_a_lock()
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(getpid()) + "/syscall");
+    long number = -1;
+    return file >> number && number == SYS_futex;
+}
+
 // Holds the window's lock as a thread stuck in a drawing call would.
 int32 hold_lock(void* data)
 {
     BWindow* window = static_cast<BWindow*>(data);
     if (!window->Lock())
         return 0;
+    // Once the host waits for the lock it goes on waiting until the watchdog ends it. Without
+    // /proc, a second is time enough for a round of its loop.
+    for (int tries = 0; tries < 1000 && !main_thread_waits_for_a_lock(); tries++)
+        snooze(1000);
     enter("lock");
     block();
     window->Unlock();

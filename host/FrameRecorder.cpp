@@ -51,3 +51,10 @@ status_t FrameRecorder::Record(const Framebuffer& pixels, Clock::time_point now,
         fNext = now + fInterval;
     return B_OK;
 }
+
+FrameRecorder::Clock::time_point FrameRecorder::Next() const
+{
+    if (fFailure != B_OK)
+        return Clock::time_point::max();
+    return fStarted ? fNext : Clock::time_point::min();
+}

@@ -23,6 +23,8 @@ public:
     // schedule moves on without a burst of catch-up frames. After a write error it records
     // nothing more and returns that error every time (`error` is set the first time only).
     status_t Record(const Framebuffer& pixels, Clock::time_point now, std::string* error);
+    // When the next frame is due: at once before the first; time_point::max() after an error.
+    Clock::time_point Next() const;
 
     static std::string FrameName(uint64 index);
 

@@ -19,6 +19,7 @@
 #include "kernel/Kernel.h"
 #include "kernel/ModuleClock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -334,31 +335,40 @@ double SaverSession::RunLoop(int* status)
     Display& display = *fDisplay;
     FrameRecorder* recorder = fRecorder.get();
     const Clock::time_point started = Clock::now();
-    std::optional<Clock::time_point> deadline;
+    Clock::time_point deadline = Clock::time_point::max();
     if (fOptions.duration) {
         deadline = started
             + std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(*fOptions.duration));
     }
     std::string error;
-    // Presenting takes the window's lock: an add-on thread that never lets it go would keep this
-    // thread from ever seeing a signal, and the screen covered.
-    StopWatchdog::Guard guard = fWatchdog->Arm("presenting a frame");
     for (;;) {
-        guard.Renew();
-        DisplayEvents events = display.Poll();
-        if (events.closed || events.endedByInput)
-            break;
-        display.Present();
-        Clock::time_point now = Clock::now();
-        if (recorder != nullptr && display.Shadow() != nullptr
-            && recorder->Record(*display.Shadow(), now, &error) != B_OK && !error.empty()) {
-            // Said once; the run goes on without recording.
-            say(error);
-            error.clear();
-            *status = 1;
+        {
+            // Presenting takes the window's lock: an add-on thread that never lets it go would
+            // keep this thread from ever seeing a signal, and the screen covered. The wait for the
+            // next round is not watched.
+            StopWatchdog::Guard guard = fWatchdog->Arm("presenting a frame");
+            DisplayEvents events = display.Poll();
+            if (events.closed || events.endedByInput)
+                break;
+            Clock::time_point now = Clock::now();
+            // Headless, a recording's frames are all the frames there are.
+            const bool recordDue = recorder != nullptr && now >= recorder->Next();
+            if (recordDue || now >= display.NextFrame())
+                display.Present();
+            if (recordDue && display.Shadow() != nullptr
+                && recorder->Record(*display.Shadow(), Clock::now(), &error) != B_OK
+                && !error.empty()) {
+                // Said once; the run goes on without recording.
+                say(error);
+                error.clear();
+                *status = 1;
+            }
         }
-        if (fSignals.StopRequested() || (deadline && now >= *deadline))
+        Clock::time_point wake = std::min(display.NextFrame(), deadline);
+        if (recorder != nullptr)
+            wake = std::min(wake, recorder->Next());
+        if (fSignals.WaitForStop(wake) || Clock::now() >= deadline)
             break;
     }
     return std::chrono::duration<double>(Clock::now() - started).count();

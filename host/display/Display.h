@@ -14,8 +14,11 @@
 // - The driver never takes the window lock for longer than BWindow::PresentInto does; it never
 //   calls into the add-on.
 // - Present() copies what changed in the attached window into the driver's shadow framebuffer
-//   (BWindow::PresentInto) and shows only that, then waits until the next frame is due, so a loop
-//   of Poll/Present runs at the display's rate (headless: 60 Hz).
+//   (BWindow::PresentInto) and shows only that, and returns. NextFrame() says when the next frame
+//   is due; the caller waits until then (and for whatever else it waits for), so a loop of
+//   Poll/Present runs at the display's rate. A display with no screen (headless) wants no frames
+//   at all (NextFrame() is far off) unless the request asks for them (presentUnseen: then 60 a
+//   second); it still presents whenever the caller wants a frame, for a recording say.
 // - When the content size changes (the user resized the window, a foreign window was resized),
 //   Poll resizes the attached window (BWindow::ResizeTo) and reports the new size.
 #pragma once
@@ -25,6 +28,7 @@
 #include "support/Errors.h"
 #include "support/Types.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +67,9 @@ struct DisplayRequest {
     double (*cpuSeconds)() = nullptr;
     std::string title;
     bool resizable = true;
+    // Present at the display's rate even where nothing shows the frames (headless), for --stats:
+    // its frame and upload figures then count what a 60 Hz screen would have been sent.
+    bool presentUnseen = false;
     // Cover this monitor (0 is the first); without it, fullscreen covers the primary display.
     std::optional<int32> monitor;
     // The window's icon, iconSide x iconSide pixels a row at a time; none when empty. Alpha 0 is
@@ -84,6 +91,8 @@ struct DisplayEvents {
 
 class Display {
 public:
+    using Clock = std::chrono::steady_clock;
+
     virtual ~Display() = default;
 
     // The driver's name, as its row in DisplayDrivers.cpp has it: "headless", "sdl", ...
@@ -99,8 +108,11 @@ public:
 
     // Handles what happened since the last call; never blocks.
     virtual DisplayEvents Poll() = 0;
-    // Shows the changed pixels and waits for the next frame (see above).
+    // Shows the changed pixels (see above); never waits for the next frame.
     virtual void Present() = 0;
+    // When the next Present() is due: at once after Attach, then on the display's schedule;
+    // Clock::time_point::max() when the display wants no frames (see above).
+    virtual Clock::time_point NextFrame() const = 0;
 
     // Device pixels per point that text on this display wants (HiDPI); known after Open.
     virtual double Scale() const { return 1; }

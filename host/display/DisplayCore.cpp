@@ -5,7 +5,6 @@
 #include "interface/BWindow.h"
 
 #include <algorithm>
-#include <thread>
 
 DisplayCore::DisplayCore() = default;
 
@@ -36,6 +35,7 @@ status_t DisplayCore::Open(const DisplayRequest& request, std::string* error)
     fHeight = fOpened.height;
     fInput = InputExitPolicy::For(request, fOpened.foreign);
     fSchedule = FrameSchedule(fOpened.frameInterval);
+    fFramesDue = fOpened.screen || request.presentUnseen;
     if (request.showFps && fOpened.screen)
         fOverlay = std::make_unique<FpsOverlay>(request.cpuSeconds);
     return B_OK;
@@ -44,7 +44,8 @@ status_t DisplayCore::Open(const DisplayRequest& request, std::string* error)
 void DisplayCore::Attach(BWindow* window)
 {
     fWindow = window;
-    fSchedule.Restart(Clock::now());
+    fNextFrame = Clock::now();
+    fSchedule.Restart(fNextFrame);
     fOverlayArea = PixelRect {};
     fWholeFrameDue = true;
 }
@@ -101,7 +102,14 @@ void DisplayCore::Present()
         else
             ShowChanges(overlayChanged);
     }
-    Pace(started);
+    // A frame asked for in between (for a recording) leaves the schedule as it was.
+    if (started >= fNextFrame)
+        fNextFrame = fSchedule.Next(started, Clock::now(), fOpened.pacedByDisplay);
+}
+
+DisplayCore::Clock::time_point DisplayCore::NextFrame() const
+{
+    return fFramesDue ? fNextFrame : Clock::time_point::max();
 }
 
 void DisplayCore::ShowChanges(bool overlayChanged)
@@ -160,14 +168,6 @@ bool DisplayCore::ChangedUnder(const PixelRect& area) const
     return false;
 }
 
-void DisplayCore::Pace(Clock::time_point started)
-{
-    const Clock::time_point now = Clock::now();
-    const Clock::time_point next = fSchedule.Next(started, now, fOpened.pacedByDisplay);
-    if (next > now)
-        std::this_thread::sleep_until(next);
-}
-
 void DisplayCore::Close()
 {
     fWindow = nullptr;
@@ -175,5 +175,6 @@ void DisplayCore::Close()
     fOverlayArea = PixelRect {};
     CloseWindow();
     fIsOpen = false;
+    fFramesDue = false;
     fWholeFrameDue = true;
 }

@@ -34,8 +34,6 @@ class WindowEvents;
 
 class DisplayCore : public Display {
 public:
-    using Clock = FrameSchedule::Clock;
-
     ~DisplayCore() override;
 
     status_t Open(const DisplayRequest& request, std::string* error) final;
@@ -44,6 +42,7 @@ public:
     void Attach(BWindow* window) final;
     DisplayEvents Poll() final;
     void Present() final;
+    Clock::time_point NextFrame() const final;
     double Scale() const final { return fOpened.scale; }
     const Framebuffer* Shadow() const final { return fShadow.get(); }
     uint64 FramesUploaded() const final { return fFramesUploaded; }
@@ -59,8 +58,8 @@ protected:
         // Another program's window (by id, the root window): its owner watches the input, places
         // it and gives it its icon.
         bool foreign = false;
-        // False when nothing shows the pixels but the shadow itself (headless): no read-out, and
-        // the shadow never loses the picture.
+        // False when nothing shows the pixels but the shadow itself (headless): no read-out, the
+        // shadow never loses the picture, and frames are due only when the request asks for them.
         bool screen = true;
         // Device pixels per point for text on this display.
         double scale = 1;
@@ -95,7 +94,6 @@ private:
     void ShowChanges(bool overlayChanged);
     void AddShadowPiece(const PixelRect& rect);
     bool ChangedUnder(const PixelRect& area) const;
-    void Pace(Clock::time_point started);
 
     bool fIsOpen = false;
     OpenedWindow fOpened;
@@ -104,6 +102,9 @@ private:
     BWindow* fWindow = nullptr;
     InputExitPolicy fInput { false };
     FrameSchedule fSchedule;
+    Clock::time_point fNextFrame;
+    // The display has frames due of its own: it has a screen, or the request asked.
+    bool fFramesDue = false;
 
     std::unique_ptr<Framebuffer> fShadow;
     // What changed in the frame being presented, and what it sends.

@@ -209,15 +209,19 @@ struct StartHangCase {
     const char* hangsIn; // HANGING_ADDON_IN
     const char* waitedFor; // as the line names it
     int signal;
+    // An option more, or null.
+    const char* option;
 };
 
 const StartHangCase kStartHangs[] = {
-    { "save", "load", "loading the add-on (dlopen)", SIGTERM },
-    { "save", "initialize", "module_initialize", SIGINT },
-    { "save", "start_saving", "module_start_saving", SIGTERM },
-    { "config", "start_config", "module_start_config", SIGINT },
-    // Not a call into the add-on: one of its threads keeps the window's lock from the loop.
-    { "save", "lock", "presenting a frame", SIGTERM },
+    { "save", "load", "loading the add-on (dlopen)", SIGTERM, nullptr },
+    { "save", "initialize", "module_initialize", SIGINT, nullptr },
+    { "save", "start_saving", "module_start_saving", SIGTERM, nullptr },
+    { "config", "start_config", "module_start_config", SIGINT, nullptr },
+    // Not a call into the add-on: one of its threads keeps the window's lock from the loop, which
+    // presents frames headless for --stats (without, it would never ask for the lock, and the
+    // stop would be what hangs).
+    { "save", "lock", "presenting a frame", SIGTERM, "--stats" },
 };
 
 // The thread that reads the signals is the one stuck in the add-on: the watchdog must end the run.
@@ -235,8 +239,11 @@ TEST_F(SaverhostFaults, ASignalDuringAStartThatHangsEndsTheRunWithStatusThree)
         for (const auto& [name, value] : HangingEnv(c.hangsIn, "1000", entered))
             child.SetEnv(name, value);
         // No duration: only the signal or the watchdog can end it.
-        ASSERT_TRUE(child.Start(SAVERHOST,
-            { c.command, "--headless", "--settings", HangingSettings(), HANGING_ADDON }));
+        std::vector<std::string> args { c.command, "--headless", "--settings", HangingSettings() };
+        if (c.option != nullptr)
+            args.push_back(c.option);
+        args.push_back(HANGING_ADDON);
+        ASSERT_TRUE(child.Start(SAVERHOST, args));
         ASSERT_TRUE(wait_for_file(entered));
         auto signalled = Clock::now();
         child.Signal(c.signal);

@@ -1,10 +1,13 @@
 // saverhost and signals: every signal that would end it and is not a fault ends a run the clean
 // way, with the settings written (SIGTERM, SIGINT and SIGHUP then end the process by that signal);
-// SIGPIPE does not end it at all.
+// SIGPIPE does not end it at all. Headless with nothing to present, it sleeps until the signal.
 #include "SaverhostFixture.h"
 #include "StopSignalEnd.h"
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +48,18 @@ std::vector<StopSignal> stop_signals()
             cases.push_back({ signal, name, command });
     }
     return cases;
+}
+
+// How often the main thread of process `pid` has slept (given up the CPU of its own accord), from
+// /proc; -1 without it.
+long main_thread_sleeps(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
 }
 
 class SaverhostSignals : public Saverhost {
@@ -94,6 +109,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, SaverhostStopSignal, ::testing::ValuesIn(stop_
     [](const ::testing::TestParamInfo<StopSignal>& c) {
         return c.param.command + "_" + c.param.name;
     });
+
+// Headless, with nothing that reads its frames (no recording, no --stats), a run presents none:
+// its main thread sleeps until the signal comes instead of waking 60 times a second, and the signal
+// ends the run at once all the same.
+TEST_F(SaverhostSignals, HeadlessWithNothingToPresentTheRunSleepsUntilTheSignal)
+{
+    ChildProcess child(fDir.Path());
+    ASSERT_TRUE(StartProbe(child, "save"));
+    const long before = main_thread_sleeps(child.Pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long after = main_thread_sleeps(child.Pid());
+    child.Signal(SIGTERM);
+    ChildResult r = child.Wait();
+    ASSERT_TRUE(ended_cleanly_on(r, SIGTERM));
+    EXPECT_TRUE(SettingsWritten());
+    if (before < 0 || after < 0)
+        GTEST_SKIP() << "no /proc/PID/task/PID/status";
+    // Presenting 60 times a second, it would have slept 30 times.
+    EXPECT_LE(after - before, 5);
+}
 
 TEST_F(SaverhostSignals, SigpipeDoesNotEndTheRun)
 {

@@ -1,4 +1,5 @@
-// A display with no screen: the window is presented into the core's shadow framebuffer at 60 Hz,
+// A display with no screen: the window is presented into the core's shadow framebuffer only when
+// something reads it (a recording's frames; with presentUnseen, 60 times a second for --stats),
 // and nothing can close, resize or touch it. Also the model of a driver: the core does the rest.
 #pragma once
 

@@ -30,6 +30,8 @@ public:
     bool onScreen = true;
     bool visible = true;
     bool showFails = false;
+    std::chrono::steady_clock::duration frameInterval
+        = FrameSchedule::IntervalForRate(FrameSchedule::kDefaultRate);
     std::function<void(WindowEvents&)> onPoll;
 
     // What the core asked of it.
@@ -49,6 +51,7 @@ private:
         window->height = height;
         window->foreign = foreign;
         window->screen = onScreen;
+        window->frameInterval = frameInterval;
         screen.Resize(width, height);
         return B_OK;
     }
@@ -224,6 +227,50 @@ TEST_F(DisplayCoreTest, WithoutAScreenTheShadowIsAllThereIsAndThereIsNoReadOut)
     EXPECT_EQ(fDriver->frames.size(), 1u) << "nothing changed in the window";
     EXPECT_EQ(fDriver->FramesUploaded(), 1u);
     EXPECT_EQ(fDriver->PixelsUploaded(), 8u * 4u);
+}
+
+// A display with a screen wants its frames on its schedule: the first at once, the next an
+// interval on, and a frame presented in between (for a recording) leaves the schedule alone.
+// Without a screen it wants none, unless the request asks for them.
+TEST_F(DisplayCoreTest, FramesAreDueOnTheScheduleAndWithoutAScreenOnlyWhenAskedFor)
+{
+    using Clock = Display::Clock;
+    const struct {
+        const char* name;
+        bool onScreen;
+        bool presentUnseen;
+        bool framesDue;
+    } cases[] = {
+        { "on screen", true, false, true },
+        { "no screen", false, false, false },
+        { "no screen, frames asked for", false, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        fDriver->onScreen = c.onScreen;
+        // Long enough that no test is ever late for a frame.
+        fDriver->frameInterval = std::chrono::hours(1);
+        DisplayRequest request;
+        request.presentUnseen = c.presentUnseen;
+        OpenAndAttach(request);
+        if (!c.framesDue) {
+            EXPECT_EQ(fDriver->NextFrame(), Clock::time_point::max());
+            fDriver->Present();
+            EXPECT_EQ(fDriver->NextFrame(), Clock::time_point::max());
+            EXPECT_EQ(fDriver->frames.size(), 1u) << "a frame asked for is still presented";
+            continue;
+        }
+        const Clock::time_point first = fDriver->NextFrame();
+        EXPECT_LE(first, Clock::now());
+        fDriver->Present();
+        const Clock::time_point second = fDriver->NextFrame();
+        EXPECT_EQ(second, first + std::chrono::hours(1));
+        Paint(BRect(0, 0, 0, 0), kRed);
+        fDriver->Present();
+        EXPECT_EQ(fDriver->NextFrame(), second) << "a frame before its time moved the schedule";
+        EXPECT_EQ(fDriver->frames.size(), 2u);
+    }
 }
 
 TEST_F(DisplayCoreTest, TheReadOutGoesOverItsCornerOnScreenAndNeverIntoTheShadow)

@@ -90,6 +90,31 @@ TEST(HeadlessDisplay, PresentsWhatChangedIntoItsShadowAndNothingElse)
     EXPECT_EQ(display.FramesUploaded(), 2u);
     EXPECT_EQ(display.PixelsUploaded(), 16u * 8u + 2u * 8u);
 
+    // Nobody sees these frames: none is due of its own.
+    EXPECT_EQ(display.NextFrame(), Display::Clock::time_point::max());
+
+    display.Attach(nullptr);
+    display.Close();
+    window->Quit();
+}
+
+// For --stats, frames nobody sees are due all the same, 60 a second, as a screen would get them.
+TEST(HeadlessDisplay, PresentsUnseenFramesOnlyWhenAsked)
+{
+    HeadlessDisplay display;
+    DisplayRequest request;
+    request.sizeGiven = true;
+    request.width = 4;
+    request.height = 4;
+    request.presentUnseen = true;
+    std::string error;
+    ASSERT_EQ(display.Open(request, &error), B_OK) << error;
+    BWindow* window = new BWindow(BRect(0, 0, 3, 3), "headless");
+    display.Attach(window);
+    const Display::Clock::time_point first = display.NextFrame();
+    display.Present();
+    EXPECT_NE(display.NextFrame(), Display::Clock::time_point::max());
+    EXPECT_GT(display.NextFrame(), first);
     display.Attach(nullptr);
     display.Close();
     window->Quit();

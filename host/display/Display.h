@@ -66,6 +66,9 @@ struct DisplayEvents {
     bool closed = false;
     // Input that ends the saver: only in save mode with exitOnInput.
     bool endedByInput = false;
+    // The display failed (the compositor reported a protocol error, say): one line, said on
+    // stderr; the run ends with status 1, its settings written. Comes with `closed`.
+    std::string failure;
     // The content size changed to width x height; the attached window was resized already.
     bool resized = false;
     int32 width = 0;

@@ -6,6 +6,9 @@
 #if SAVERHOST_HAVE_SDL
 #include "display/sdl/SdlDisplay.h"
 #endif
+#if SAVERHOST_HAVE_WAYLAND
+#include "display/wayland/WaylandDisplay.h"
+#endif
 
 namespace {
 
@@ -52,8 +55,22 @@ std::unique_ptr<Display> refuse_screen(std::string* error)
 }
 #endif
 
+#if SAVERHOST_HAVE_WAYLAND
+// The native driver, wherever a compositor is named, unless the run draws into another program's
+// window (X11 only).
+bool wayland_named(const DisplayChoice& choice, std::string* why)
+{
+    if (choice.headless || choice.needScreen)
+        return false;
+    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY");
+}
+#endif
+
 // In order of preference.
 const DisplayBackend kBackends[] = {
+#if SAVERHOST_HAVE_WAYLAND
+    { "wayland", wayland_named, WaylandDisplay::Create },
+#endif
 #if SAVERHOST_HAVE_SDL
     { "sdl", screen_named, SdlDisplay::Create },
 #else

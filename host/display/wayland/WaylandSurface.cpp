@@ -1,0 +1,186 @@
+#include "display/wayland/WaylandSurface.h"
+
+#include "display/wayland/WaylandConnection.h"
+#include "viewporter-client-protocol.h"
+#if SAVERHOST_HAVE_FRACTIONAL_SCALE
+#include "fractional-scale-v1-client-protocol.h"
+#endif
+
+#include <algorithm>
+#include <wayland-client.h>
+
+namespace {
+
+// wl_surface.damage_buffer, in buffer pixels, is version 4 on; set_buffer_scale version 3 on.
+constexpr uint32 kDamageBufferVersion = 4;
+constexpr uint32 kBufferScaleVersion = 3;
+
+} // namespace
+
+WaylandSurface::WaylandSurface(WaylandConnection& connection)
+    : fConnection(connection)
+    , fSurface(wl_compositor_create_surface(connection.Globals().compositor))
+    , fPool(connection.Globals().shm, connection.Globals().shmTakesXbgr)
+{
+    static const wl_surface_listener listener = {
+        .enter = HandleEnter,
+        .leave = HandleLeave,
+    };
+    wl_surface_add_listener(fSurface, &listener, this);
+#if SAVERHOST_HAVE_FRACTIONAL_SCALE
+    const WaylandGlobals& globals = connection.Globals();
+    if (globals.fractionalScale && globals.viewporter) {
+        fFractional
+            = wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractionalScale, fSurface);
+        static const wp_fractional_scale_v1_listener scaleListener = {
+            .preferred_scale = HandlePreferredScale,
+        };
+        wp_fractional_scale_v1_add_listener(fFractional, &scaleListener, this);
+    }
+#endif
+}
+
+WaylandSurface::~WaylandSurface()
+{
+    if (fFrameCallback)
+        wl_callback_destroy(fFrameCallback);
+    if (fViewport)
+        wp_viewport_destroy(fViewport);
+#if SAVERHOST_HAVE_FRACTIONAL_SCALE
+    if (fFractional)
+        wp_fractional_scale_v1_destroy(fFractional);
+#endif
+    fPool.Clear();
+    wl_surface_destroy(fSurface);
+}
+
+void WaylandSurface::HandleEnter(void* data, wl_surface*, wl_output* output)
+{
+    auto* self = static_cast<WaylandSurface*>(data);
+    if (std::find(self->fOutputs.begin(), self->fOutputs.end(), output) == self->fOutputs.end())
+        self->fOutputs.push_back(output);
+}
+
+void WaylandSurface::HandleLeave(void* data, wl_surface*, wl_output* output)
+{
+    std::erase(static_cast<WaylandSurface*>(data)->fOutputs, output);
+}
+
+void WaylandSurface::HandleFrameDone(void* data, wl_callback* callback, uint32)
+{
+    auto* self = static_cast<WaylandSurface*>(data);
+    wl_callback_destroy(callback);
+    self->fFrameCallback = nullptr;
+}
+
+void WaylandSurface::HandlePreferredScale(void* data, wp_fractional_scale_v1*, uint32 scale)
+{
+    if (scale > 0)
+        static_cast<WaylandSurface*>(data)->fPreferred120 = scale;
+}
+
+void WaylandSurface::SetBufferScale(int32 scale)
+{
+    if (scale >= 1 && scale != fScale)
+        fNewScale = scale;
+}
+
+void WaylandSurface::SetViewport(int32 logicalWidth, int32 logicalHeight)
+{
+    const WaylandGlobals& globals = fConnection.Globals();
+    if (!globals.viewporter || logicalWidth <= 0 || logicalHeight <= 0)
+        return;
+    if (!fViewport)
+        fViewport = wp_viewporter_get_viewport(globals.viewporter, fSurface);
+    fNewViewport = std::make_pair(logicalWidth, logicalHeight);
+    SetBufferScale(1);
+}
+
+void WaylandSurface::CommitEmpty()
+{
+    wl_surface_commit(fSurface);
+    fConnection.Flush();
+}
+
+void WaylandSurface::Damage(const PixelRect& rect)
+{
+    if (rect.IsEmpty())
+        return;
+    if (fConnection.Globals().compositorVersion >= kDamageBufferVersion) {
+        wl_surface_damage_buffer(fSurface, rect.x0, rect.y0, rect.Width(), rect.Height());
+        return;
+    }
+    // Surface coordinates: rounded outwards to whole logical pixels (the whole surface when a
+    // viewport scales it).
+    if (fViewport) {
+        wl_surface_damage(fSurface, 0, 0, INT32_MAX, INT32_MAX);
+        return;
+    }
+    const int32 x0 = rect.x0 / fScale, y0 = rect.y0 / fScale;
+    const int32 x1 = (rect.x1 + fScale - 1) / fScale, y1 = (rect.y1 + fScale - 1) / fScale;
+    wl_surface_damage(fSurface, x0, y0, x1 - x0, y1 - y0);
+}
+
+WaylandSurface::ShowResult WaylandSurface::Show(const Framebuffer& picture,
+    const std::vector<PixelRect>& changed, const Patch* patch, std::string* error)
+{
+    ShmBuffer* buffer = fPool.Acquire(picture.Width(), picture.Height(), error);
+    if (!buffer)
+        return error->empty() ? ShowResult::busy : ShowResult::failed;
+
+    // What is new and what else the buffer lacks of the screen, then the patch over both; a
+    // rectangle inside one already copied is not copied again (a new buffer lacks everything).
+    fDamage.clear();
+    fCopied.clear();
+    auto copy = [&](const PixelRect& rect) {
+        const PixelRect r = rect & picture.Rect();
+        if (r.IsEmpty())
+            return;
+        for (const PixelRect& done : fCopied) {
+            if ((done & r) == r)
+                return;
+        }
+        buffer->Put(picture, r);
+        fPixelsCopied += uint64(r.Width()) * uint64(r.Height());
+        fCopied.push_back(r);
+    };
+    // Largest first, so that what lies inside it is skipped.
+    fOrder.assign(changed.begin(), changed.end());
+    fOrder.insert(fOrder.end(), buffer->Stale().begin(), buffer->Stale().end());
+    std::sort(fOrder.begin(), fOrder.end(), [](const PixelRect& a, const PixelRect& b) {
+        return int64(a.Width()) * a.Height() > int64(b.Width()) * b.Height();
+    });
+    for (const PixelRect& rect : fOrder)
+        copy(rect);
+    for (const PixelRect& rect : changed) {
+        const PixelRect r = rect & picture.Rect();
+        if (!r.IsEmpty())
+            fDamage.push_back(r);
+    }
+    if (patch && patch->pixels && !patch->area.IsEmpty()
+        && patch->pixels->size() == size_t(patch->area.Width()) * size_t(patch->area.Height())) {
+        buffer->Put(patch->area, patch->pixels->data(), patch->area.Width());
+        fDamage.push_back(patch->area & picture.Rect());
+    }
+
+    if (fNewScale) {
+        if (fConnection.Globals().compositorVersion >= kBufferScaleVersion)
+            wl_surface_set_buffer_scale(fSurface, *fNewScale);
+        fScale = *fNewScale;
+        fNewScale.reset();
+    }
+    if (fNewViewport && fViewport) {
+        wp_viewport_set_destination(fViewport, fNewViewport->first, fNewViewport->second);
+        fNewViewport.reset();
+    }
+    wl_surface_attach(fSurface, buffer->Proxy(), 0, 0);
+    for (const PixelRect& rect : fDamage)
+        Damage(rect);
+    static const wl_callback_listener frameListener = { .done = HandleFrameDone };
+    fFrameCallback = wl_surface_frame(fSurface);
+    wl_callback_add_listener(fFrameCallback, &frameListener, this);
+    wl_surface_commit(fSurface);
+    fPool.Committed(buffer, fDamage);
+    fConnection.Flush();
+    return ShowResult::shown;
+}

@@ -1,0 +1,275 @@
+// saverhost's native Wayland backend on a real sway 1.7, headless, with two outputs (1920x1080
+// and 1280x720, side by side): savers cover their outputs edge to edge on the overlay layer,
+// above windows and outside sway's window tree; a key, a click or a pointer moved far enough ends
+// them; settings windows are ordinary windows that follow sway's sizes and the outputs' scale;
+// and only what changes reaches the compositor. One sway serves the whole suite (each test leaves
+// it as it found it).
+#include "SwayServer.h"
+#include "VirtualPointer.h"
+#include "WaylandSaverTest.h"
+
+#include <csignal>
+
+namespace {
+
+constexpr int32 kWidth[2] = { 1920, 1280 };
+constexpr int32 kHeight[2] = { 1080, 720 };
+const char* const kOutput[2] = { "HEADLESS-1", "HEADLESS-2" };
+// sway's own background where nothing is drawn, before swaybg has painted the desktop's.
+constexpr rgb_color kBare = { 63, 63, 63, 255 };
+
+class SwayTest : public WaylandSaverTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        sServer = new SwayServer({ "1920x1080", "1280x720" });
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sServer;
+        sServer = nullptr;
+    }
+
+    void SetUp() override
+    {
+        REQUIRE_COMPOSITOR(*sServer);
+        ASSERT_TRUE(sServer->Running()) << "sway ended";
+        // Windows open on the first output, wherever the last test left the focus.
+        sServer->Swaymsg({ "focus", "output", kOutput[0] });
+    }
+
+    SwayServer& Sway() { return *sServer; }
+
+    std::unique_ptr<ChildProcess> Start(const std::string& command,
+        const std::vector<std::string>& args, const std::string& addon = PATTERN_MODULE)
+    {
+        return WaylandSaverTest::Start(*sServer, command, args, addon);
+    }
+
+    // Waits until output `index` shows PatternModule's picture all over.
+    std::optional<std::string> WaitForPattern(int index)
+    {
+        return WaitForPicture([&] { return Sway().Grab(kOutput[index]); },
+            expected_pattern(kWidth[index], kHeight[index]));
+    }
+
+    static SwayServer* sServer;
+};
+
+SwayServer* SwayTest::sServer = nullptr;
+
+} // namespace
+
+TEST_F(SwayTest, EachOutputIsCoveredEdgeToEdgeAboveWindows)
+{
+    // A window under the savers: they must cover it too.
+    std::unique_ptr<ChildProcess> window = Start("config", {});
+    ASSERT_TRUE(WaitFor([&] { return Sway().CountWindows("saverhost") == 1; }));
+
+    std::unique_ptr<ChildProcess> savers[2];
+    for (int i = 0; i < 2; i++)
+        savers[i] = Start("save", { "--monitor", std::to_string(i) });
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(kOutput[i]);
+        EXPECT_EQ(WaitForPattern(i), std::nullopt);
+    }
+    // The window's alone in sway's tree: layers are not windows.
+    EXPECT_EQ(Sway().CountWindows("saverhost"), 1);
+
+    for (auto& saver : savers)
+        Terminate(*saver);
+    Terminate(*window);
+    EXPECT_TRUE(std::filesystem::exists(Settings()));
+}
+
+// OrrenKorve's sweep, sped up: after one, the output shows its picture, never the desktop.
+TEST_F(SwayTest, AfterOneSweepNothingOfTheDesktopShows)
+{
+    std::unique_ptr<ChildProcess> saver
+        = Start("save", { "--monitor", "1", "--pace", "1" }, ORREN_KORVE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Image shot = Sway().Grab(kOutput[1]);
+    ASSERT_EQ(shot.width, kWidth[1]);
+    EXPECT_EQ(count_pixels(shot, SwayServer::kDesktop), 0u);
+    EXPECT_EQ(count_pixels(shot, kBare), 0u);
+    EXPECT_LT(count_pixels(shot, { 0, 0, 0, 255 }), shot.pixels.size() * 9 / 10)
+        << "no picture";
+    Terminate(*saver);
+}
+
+TEST_F(SwayTest, AKeyEndsTheRunAndTheSettingsAreWritten)
+{
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "0" });
+    ASSERT_EQ(WaitForPattern(0), std::nullopt);
+    ASSERT_TRUE(Sway().PressKey());
+    ChildResult result = saver->Wait(10);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_TRUE(std::filesystem::exists(Settings()));
+}
+
+TEST_F(SwayTest, PointerInputEndsASaveRunButSmallMovesDoNot)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        // After a nudge that brings the pointer in.
+        std::function<bool(VirtualPointer&)> input;
+        bool ends;
+    } cases[] = {
+        { "a move of 3 pixels", {}, [](VirtualPointer& p) { return p.MoveBy(3, 0); }, false },
+        { "a move of 40 pixels", {}, [](VirtualPointer& p) { return p.MoveBy(30, 26); }, true },
+        { "a click", {}, [](VirtualPointer& p) { return p.Click(); }, true },
+        { "a click, --no-exit-on-input", { "--no-exit-on-input" },
+            [](VirtualPointer& p) { return p.Click(); }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualPointer pointer(Sway().RuntimeDir() + "/" + Sway().Socket());
+        ASSERT_EQ(pointer.Error(), "");
+        // The middle of the first output, in a layout 3200 wide.
+        ASSERT_TRUE(pointer.MoveTo(960, 540, 3200, 1080));
+        std::vector<std::string> options { "--monitor", "0" };
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        std::unique_ptr<ChildProcess> saver = Start("save", options);
+        ASSERT_EQ(WaitForPattern(0), std::nullopt);
+        ASSERT_TRUE(pointer.MoveBy(1, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(saver->Running());
+        ASSERT_TRUE(c.input(pointer));
+        if (c.ends) {
+            ChildResult result = saver->Wait(10);
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(saver->Running());
+            Terminate(*saver);
+        }
+    }
+}
+
+// A settings panel is a window of sway's: it takes the size sway gives it, tiled or floating,
+// and draws at that size.
+TEST_F(SwayTest, ConfigIsAWindowThatFollowsItsSize)
+{
+    std::unique_ptr<ChildProcess> config = Start("config", { "--stats" });
+    ASSERT_TRUE(WaitFor([&] { return Sway().CountWindows("saverhost") == 1; }));
+    ChildResult tree = Sway().Swaymsg({ "-t", "get_tree" });
+    EXPECT_NE(tree.out.find("\"name\": \"PatternModule settings - saverhost\""), std::string::npos)
+        << tree.out;
+
+    ASSERT_EQ(Sway()
+                  .Swaymsg({ "[app_id=saverhost]", "floating", "enable,", "resize", "set", "640",
+                      "px", "480", "px" })
+                  .exitStatus,
+        0);
+    // Floating, it is centred; laid out afresh at its new size, the panel's grey frame reaches
+    // its corners (the old picture, cut to the new size, has the preview there).
+    const rgb_color grey = { 216, 216, 216, 255 };
+    ASSERT_TRUE(WaitFor([&] {
+        Image shot = Sway().Grab(kOutput[0]);
+        return !shot.IsEmpty() && same_rgb(shot.At(639, 299), SwayServer::kDesktop)
+            && same_rgb(shot.At(640, 300), grey) && same_rgb(shot.At(1279, 779), grey);
+    }));
+    ChildResult result = Terminate(*config);
+    EXPECT_EQ(Stat(result.out, "width"), 640) << result.out;
+    EXPECT_EQ(Stat(result.out, "height"), 480) << result.out;
+    Image snapshot = Image::Read(Snapshot());
+    ASSERT_EQ(snapshot.width, 640);
+    ASSERT_EQ(snapshot.height, 480);
+    EXPECT_TRUE(same_rgb(snapshot.At(0, 0), grey)) << describe(snapshot.At(0, 0));
+    EXPECT_TRUE(same_rgb(snapshot.At(639, 479), grey)) << describe(snapshot.At(639, 479));
+}
+
+TEST_F(SwayTest, TheCreditStripFollowsTheOutputsScale)
+{
+    std::optional<int32> base;
+    for (const char* scale : { "1", "2" }) {
+        SCOPED_TRACE(std::string("scale ") + scale);
+        ASSERT_EQ(Sway().Swaymsg({ "output", "*", "scale", scale }).exitStatus, 0);
+        std::unique_ptr<ChildProcess> config
+            = Start("config", { "--size", "400x300", "--duration", "1" }, ORREN_KORVE);
+        ChildResult result = config->Wait(10);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        // Less the one row between strip and preview, which does not grow.
+        const int32 strip = credit_rows(Image::Read(Snapshot())) - 1;
+        if (!base) {
+            base = strip;
+            EXPECT_GT(strip, 10) << "no credit strip";
+        } else {
+            EXPECT_NEAR(strip, *base * 2, 1.0);
+        }
+    }
+    Sway().Swaymsg({ "output", "*", "scale", "1" });
+}
+
+// A picture that stays as it is costs nothing after the first frames.
+TEST_F(SwayTest, AnUnchangedPictureSendsNothing)
+{
+    std::unique_ptr<ChildProcess> saver
+        = Start("save", { "--monitor", "1", "--stats", "--no-exit-on-input" });
+    ASSERT_EQ(WaitForPattern(1), std::nullopt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ChildResult result = Terminate(*saver);
+    const double area = double(kWidth[1]) * kHeight[1];
+    EXPECT_GE(Stat(result.out, "frames_presented"), 60) << result.out;
+    EXPECT_LE(Stat(result.out, "frames_uploaded"), 5) << result.out;
+    // The whole picture once, again into the second buffer, and the frame's first paint.
+    EXPECT_LE(Stat(result.out, "pixels_uploaded"), 3 * area) << result.out;
+}
+
+// A window on a workspace nobody looks at gets no frames: sway sends it no frame callbacks.
+TEST_F(SwayTest, AHiddenWindowIsSentNothing)
+{
+    std::unique_ptr<ChildProcess> saver
+        = Start("save", { "--size", "320x240", "--stats", "--no-exit-on-input" }, ORREN_KORVE);
+    ASSERT_TRUE(WaitFor([&] { return Sway().CountWindows("saverhost") == 1; }));
+    ASSERT_EQ(Sway().Swaymsg({ "workspace", "hidden" }).exitStatus, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    ChildResult result = Terminate(*saver);
+    Sway().Swaymsg({ "workspace", "1" });
+    const double presented = Stat(result.out, "frames_presented");
+    EXPECT_GE(presented, 100) << result.out;
+    EXPECT_LT(Stat(result.out, "frames_uploaded"), presented / 2) << result.out;
+}
+
+// Each of these tests changes its sway for good, so each has one of its own, nested in a headless
+// one so that an output can go away.
+class SwayOutputTest : public WaylandSaverTest {
+protected:
+    void SetUp() override { REQUIRE_COMPOSITOR(fServer); }
+
+    std::optional<std::string> WaitForPattern(size_t index)
+    {
+        const std::string name = fServer.OutputName(index);
+        Image shot;
+        WaitFor([&] { return !(shot = fServer.Grab(name)).IsEmpty(); });
+        return WaitForPicture(
+            [&] { return fServer.Grab(name); }, expected_pattern(shot.width, shot.height));
+    }
+
+    SwayServer fOuter { { "1920x1080" } };
+    SwayServer fServer { { "", "" }, {}, &fOuter };
+};
+
+TEST_F(SwayOutputTest, AnOutputRemovedEndsItsSaverCleanly)
+{
+    std::unique_ptr<ChildProcess> saver = Start(fServer, "save", { "--monitor", "1" });
+    ASSERT_EQ(WaitForPattern(1), std::nullopt);
+    ASSERT_TRUE(fServer.RemoveOutput(fServer.OutputName(1)));
+    ChildResult result = saver->Wait(10);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(std::filesystem::exists(Settings()));
+}
+
+TEST_F(SwayOutputTest, ACompositorThatGoesEndsTheRunCleanly)
+{
+    std::unique_ptr<ChildProcess> saver = Start(fServer, "save", { "--monitor", "0" });
+    ASSERT_EQ(WaitForPattern(0), std::nullopt);
+    fServer.Kill();
+    ChildResult result = saver->Wait(10);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(Settings()));
+}

@@ -18,6 +18,14 @@ std::vector<std::string> string_values(const std::string& json, const std::strin
     return values;
 }
 
+// The number after "key": at or after `from`; 0 when there is none.
+int32 number_after(const std::string& json, const std::string& key, std::string::size_type from)
+{
+    const std::string marker = "\"" + key + "\": ";
+    const std::string::size_type at = json.find(marker, from);
+    return at == std::string::npos ? 0 : std::atoi(json.c_str() + at + marker.size());
+}
+
 } // namespace
 
 SwayServer::SwayServer(
@@ -124,4 +132,17 @@ int SwayServer::CountWindows(const std::string& appId)
 {
     const std::vector<std::string> ids = string_values(Swaymsg({ "-t", "get_tree" }).out, "app_id");
     return int(std::count(ids.begin(), ids.end(), appId));
+}
+
+std::optional<SwayServer::Rect> SwayServer::WindowRect(const std::string& appId)
+{
+    const std::string tree = Swaymsg({ "-t", "get_tree" }).out;
+    // A view's "rect" comes before its "app_id" (and its children, none for a view).
+    const std::string::size_type app = tree.find("\"app_id\": \"" + appId + "\"");
+    const std::string::size_type rect
+        = app == std::string::npos ? app : tree.rfind("\"rect\": {", app);
+    if (rect == std::string::npos)
+        return std::nullopt;
+    return Rect { number_after(tree, "x", rect), number_after(tree, "y", rect),
+        number_after(tree, "width", rect), number_after(tree, "height", rect) };
 }

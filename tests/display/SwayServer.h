@@ -42,6 +42,12 @@ public:
     std::vector<std::string> Outputs();
     // How many windows (views) the tree holds with this app id.
     int CountWindows(const std::string& appId);
+    // Where the first window with this app id is, in the layout's coordinates (the first
+    // output's top left is 0, 0); nullopt when there is none.
+    struct Rect {
+        int32 x = 0, y = 0, width = 0, height = 0;
+    };
+    std::optional<Rect> WindowRect(const std::string& appId);
 
 private:
     std::string fIpc;

@@ -154,7 +154,15 @@ TEST_F(SwayTest, PointerInputEndsASaveRunButSmallMovesDoNot)
 TEST_F(SwayTest, ConfigIsAWindowThatFollowsItsSize)
 {
     std::unique_ptr<ChildProcess> config = Start("config", { "--stats" });
-    ASSERT_TRUE(WaitFor([&] { return Sway().CountWindows("saverhost") == 1; }));
+    const rgb_color grey = { 216, 216, 216, 255 };
+    // Tiled, it fills the output, drawn at that size; sway is done placing it.
+    ASSERT_TRUE(WaitFor([&] {
+        std::optional<SwayServer::Rect> r = Sway().WindowRect("saverhost");
+        if (!r || r->width != kWidth[0] || r->height != kHeight[0])
+            return false;
+        Image shot = Sway().Grab(kOutput[0]);
+        return !shot.IsEmpty() && same_rgb(shot.At(kWidth[0] - 1, kHeight[0] - 1), grey);
+    }));
     ChildResult tree = Sway().Swaymsg({ "-t", "get_tree" });
     EXPECT_NE(tree.out.find("\"name\": \"PatternModule settings - saverhost\""), std::string::npos)
         << tree.out;
@@ -164,13 +172,16 @@ TEST_F(SwayTest, ConfigIsAWindowThatFollowsItsSize)
                       "px", "480", "px" })
                   .exitStatus,
         0);
-    // Floating, it is centred; laid out afresh at its new size, the panel's grey frame reaches
-    // its corners (the old picture, cut to the new size, has the preview there).
-    const rgb_color grey = { 216, 216, 216, 255 };
+    // Shown at its new size, the panel laid out afresh: its grey frame reaches its corners (the
+    // old picture, cut to the new size, has the preview there), the desktop around it.
     ASSERT_TRUE(WaitFor([&] {
+        std::optional<SwayServer::Rect> r = Sway().WindowRect("saverhost");
+        if (!r || r->width != 640 || r->height != 480 || r->x < 1 || r->y < 1)
+            return false;
         Image shot = Sway().Grab(kOutput[0]);
-        return !shot.IsEmpty() && same_rgb(shot.At(639, 299), SwayServer::kDesktop)
-            && same_rgb(shot.At(640, 300), grey) && same_rgb(shot.At(1279, 779), grey);
+        return !shot.IsEmpty() && same_rgb(shot.At(r->x - 1, r->y - 1), SwayServer::kDesktop)
+            && same_rgb(shot.At(r->x, r->y), grey)
+            && same_rgb(shot.At(r->x + 639, r->y + 479), grey);
     }));
     ChildResult result = Terminate(*config);
     EXPECT_EQ(Stat(result.out, "width"), 640) << result.out;

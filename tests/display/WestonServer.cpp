@@ -22,7 +22,8 @@ Image WestonServer::Grab()
     std::filesystem::create_directory(folder);
     ChildProcess shooter(folder);
     Prepare(shooter);
-    if (!shooter.Start("weston-screenshooter", {}) || shooter.Wait(10).exitStatus != 0)
+    if (!shooter.Start("sh", { "-c", "cd \"$1\" && exec weston-screenshooter", "sh", folder })
+        || shooter.Wait(10).exitStatus != 0)
         return Image {};
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() == ".png")

@@ -7,7 +7,9 @@ pkg_check_modules(WAYLAND_CLIENT IMPORTED_TARGET GLOBAL wayland-client)
 pkg_check_modules(WAYLAND_CURSOR IMPORTED_TARGET GLOBAL wayland-cursor)
 pkg_check_modules(WAYLAND_SERVER IMPORTED_TARGET GLOBAL wayland-server)
 pkg_check_modules(WAYLAND_PROTOCOLS wayland-protocols)
-pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+pkg_get_variable(wayland_protocols_dir wayland-protocols pkgdatadir)
+# For the tests' protocols too, which are configured in folders of their own.
+set(WAYLAND_PROTOCOLS_DIR ${wayland_protocols_dir} CACHE INTERNAL "Debian's wayland-protocols")
 pkg_get_variable(WAYLAND_SCANNER_FROM_PC wayland-scanner wayland_scanner)
 find_program(WAYLAND_SCANNER NAMES wayland-scanner HINTS ${WAYLAND_SCANNER_FROM_PC})
 

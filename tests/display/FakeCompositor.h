@@ -1,0 +1,47 @@
+// A compositor of the test's own, on libwayland-server in a thread of its own: one 640x480
+// output, wl_shm, and xdg-shell windows that it configures at once and whose frames it takes
+// (releasing each buffer, answering each frame callback). It shows nothing; it is for what real
+// compositors do too rarely to test: a protocol error in the middle of a run (FailAfterFrames), or
+// no shell at all.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+struct wl_display;
+
+class FakeCompositor {
+public:
+    struct Options {
+        // Offer xdg_wm_base (else there is no way to show a window).
+        bool shell = true;
+        // Posted on the surface when it commits its frame number `failAfter` + 1; 0: never.
+        int failAfter = 0;
+        std::string failMessage;
+    };
+
+    // Listens on `folder`/wayland-fake.
+    FakeCompositor(const std::string& folder, Options options);
+    ~FakeCompositor();
+    FakeCompositor(const FakeCompositor&) = delete;
+    FakeCompositor& operator=(const FakeCompositor&) = delete;
+
+    // Empty when it is listening.
+    const std::string& Error() const { return fError; }
+    const std::string& Socket() const { return fSocket; }
+    // Frames committed with a buffer so far.
+    int Frames() const { return fFrames.load(); }
+
+    // For the request handlers.
+    struct Handlers;
+
+private:
+    Options fOptions;
+    std::string fSocket;
+    std::string fError;
+    wl_display* fDisplay = nullptr;
+    int fStopFd = -1;
+    std::atomic<int> fFrames { 0 };
+    std::thread fThread;
+};

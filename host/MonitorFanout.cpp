@@ -2,8 +2,13 @@
 
 #include "SignalWatcher.h"
 
+#include "display/DisplayBackends.h"
+#include "display/MonitorWatch.h"
 #if SAVERHOST_HAVE_SDL
 #include "display/x11/MonitorList.h"
+#endif
+#if SAVERHOST_HAVE_WAYLAND
+#include "display/wayland/WaylandMonitorWatch.h"
 #endif
 
 #include <algorithm>
@@ -60,8 +65,8 @@ MonitorFanout::MonitorFanout(
     , fSignals(signals)
 { }
 
-std::vector<std::string> MonitorFanout::ChildArguments(
-    const std::vector<std::string>& args, const HostOptions& options, int index)
+std::vector<std::string> MonitorFanout::ChildArguments(const std::vector<std::string>& args,
+    const HostOptions& options, int index, const std::string& monitor)
 {
     std::vector<std::string> out;
     std::vector<std::string>::const_iterator end = std::find(args.begin(), args.end(), "--");
@@ -70,7 +75,7 @@ std::vector<std::string> MonitorFanout::ChildArguments(
             out.push_back(*it);
     }
     // Later options win over earlier ones of the same name.
-    out.insert(out.end(), { "--monitor", std::to_string(index) });
+    out.insert(out.end(), { "--monitor", monitor.empty() ? std::to_string(index) : monitor });
     if (!options.snapshotPath.empty())
         out.insert(out.end(), { "--snapshot", numbered_file(options.snapshotPath, index) });
     if (!options.recordDir.empty())
@@ -78,6 +83,29 @@ std::vector<std::string> MonitorFanout::ChildArguments(
             out.end(), { "--record", options.recordDir + "/monitor-" + std::to_string(index) });
     out.insert(out.end(), end, args.end());
     return out;
+}
+
+std::unique_ptr<MonitorWatch> MonitorFanout::WatchMonitors()
+{
+    std::string error;
+#if SAVERHOST_HAVE_WAYLAND
+    // On the display the savers will use: the compositor, unless X11 is asked for.
+    if (const char* chosen = chosen_display(false, false);
+        chosen && std::strcmp(chosen, "wayland") == 0) {
+        std::unique_ptr<MonitorWatch> watch = WaylandMonitorWatch::Create(&error);
+        return watch && !watch->Monitors().empty() ? std::move(watch) : nullptr;
+    }
+#endif
+#if SAVERHOST_HAVE_SDL
+    std::vector<MonitorGeometry> monitors;
+    if (MonitorList::List(&monitors, &error) == B_OK && !monitors.empty()) {
+        std::vector<std::string> numbers;
+        for (size_t i = 0; i < monitors.size(); i++)
+            numbers.push_back(std::to_string(i));
+        return std::make_unique<MonitorWatch>(numbers);
+    }
+#endif
+    return nullptr;
 }
 
 std::optional<int> MonitorFanout::Run()
@@ -88,14 +116,8 @@ std::optional<int> MonitorFanout::Run()
         say("--all-monitors makes windows of its own; it does not draw into --window-id");
         return 2;
     }
-    size_t count = 0;
-#if SAVERHOST_HAVE_SDL
-    std::vector<MonitorGeometry> monitors;
-    std::string error;
-    if (MonitorList::List(&monitors, &error) == B_OK)
-        count = monitors.size();
-#endif
-    if (count == 0)
+    std::unique_ptr<MonitorWatch> watch = WatchMonitors();
+    if (!watch)
         return std::nullopt;
 
     char self[4096];
@@ -106,54 +128,72 @@ std::optional<int> MonitorFanout::Run()
     }
     const std::string program(self, size_t(length));
 
-    std::vector<pid_t> children;
+    struct Saver {
+        pid_t pid;
+        std::string monitor;
+    };
+    std::vector<Saver> children;
     int status = 0;
     bool startFailed = false;
-    for (size_t i = 0; i < count; i++) {
-        pid_t pid = Spawn(program, ChildArguments(fArgs, fOptions, int(i)), int(i));
+    auto start = [&](const std::string& monitor) {
+        const int index = int(children.size());
+        pid_t pid = Spawn(program, ChildArguments(fArgs, fOptions, index, monitor), index);
         if (pid < 0) {
-            say(std::string("cannot start the saver for monitor ") + std::to_string(i) + ": "
-                + std::strerror(errno));
+            say("cannot start the saver for monitor " + monitor + ": " + std::strerror(errno));
             status = 1;
             startFailed = true;
-            break;
+            return;
         }
-        children.push_back(pid);
+        children.push_back(Saver { pid, monitor });
+    };
+    for (const std::string& monitor : watch->Monitors()) {
+        if (!startFailed)
+            start(monitor);
     }
 
     bool ending = false;
     std::chrono::steady_clock::time_point endBy;
     size_t running = children.size();
     while (running > 0) {
-        bool stop = fSignals.StopRequested() || startFailed;
-        for (pid_t& pid : children) {
-            if (pid <= 0)
+        bool stop = fSignals.StopRequested() || startFailed || watch->Lost();
+        if (!ending && !stop) {
+            for (const std::string& monitor : watch->Added()) {
+                if (!startFailed) {
+                    start(monitor);
+                    running++;
+                }
+            }
+        }
+        for (Saver& saver : children) {
+            if (saver.pid <= 0)
                 continue;
             int waitStatus = 0;
-            pid_t got = waitpid(pid, &waitStatus, WNOHANG);
-            if (got == pid || (got < 0 && errno == ECHILD)) {
-                if (got == pid)
-                    status = std::max(status, status_of(waitStatus));
-                pid = 0;
+            pid_t got = waitpid(saver.pid, &waitStatus, WNOHANG);
+            if (got == saver.pid || (got < 0 && errno == ECHILD)) {
+                const int saverStatus = got == saver.pid ? status_of(waitStatus) : 0;
+                status = std::max(status, saverStatus);
+                saver.pid = 0;
                 running--;
-                stop = true;
+                // A saver whose monitor was unplugged leaves the others be.
+                if (ending || saverStatus != 0 || !watch->Gone(saver.monitor))
+                    stop = true;
             }
         }
         if (stop && !ending) {
             ending = true;
             endBy = std::chrono::steady_clock::now() + kEndTimeout;
-            for (pid_t pid : children) {
-                if (pid > 0)
-                    kill(pid, SIGTERM);
+            for (const Saver& saver : children) {
+                if (saver.pid > 0)
+                    kill(saver.pid, SIGTERM);
             }
         }
         if (running == 0)
             break;
         if (ending && std::chrono::steady_clock::now() > endBy) {
-            for (pid_t pid : children) {
-                if (pid > 0) {
-                    say("the saver " + std::to_string(pid) + " did not end; killed");
-                    kill(pid, SIGKILL);
+            for (const Saver& saver : children) {
+                if (saver.pid > 0) {
+                    say("the saver " + std::to_string(saver.pid) + " did not end; killed");
+                    kill(saver.pid, SIGKILL);
                 }
             }
             endBy = std::chrono::steady_clock::time_point::max();

@@ -53,8 +53,10 @@ struct DisplayRequest {
     bool showFps = false;
     std::string title;
     bool resizable = true;
-    // Cover this monitor (0 is the first); without it, fullscreen covers the primary display.
+    // Cover this monitor (0 is the first), or the one of this name; without either, fullscreen
+    // covers the primary display.
     std::optional<int32> monitor;
+    std::string monitorName;
     // The window's icon, iconSide x iconSide pixels a row at a time; none when empty. Alpha 0 is
     // transparent.
     std::vector<rgb_color> icon;

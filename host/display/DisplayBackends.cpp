@@ -3,6 +3,8 @@
 #include "display/DisplayEnvironment.h"
 #include "display/headless/HeadlessDisplay.h"
 
+#include <cstdlib>
+
 #if SAVERHOST_HAVE_SDL
 #include "display/sdl/SdlDisplay.h"
 #endif
@@ -18,11 +20,17 @@ void set(std::string* text, const std::string& value)
         *text = value;
 }
 
+using Forced = DisplayEnvironment::Forced;
+
 bool headless_available(const DisplayChoice& choice, std::string* why)
 {
-    if (choice.headless || !choice.needScreen)
+    if (choice.headless || !choice.needScreen || DisplayEnvironment::ForcedKind() == Forced::headless)
         return true;
-    *why = "cannot draw into another program's window without a display (DISPLAY is not set)";
+    if (DisplayEnvironment::IsSet("WAYLAND_DISPLAY"))
+        *why = "cannot draw into another program's window on Wayland (--window-id, -root and "
+               "XSCREENSAVER_WINDOW need an X display, and DISPLAY is not set)";
+    else
+        *why = "cannot draw into another program's window without a display (DISPLAY is not set)";
     return false;
 }
 
@@ -36,12 +44,19 @@ std::unique_ptr<Display> create_headless(std::string*)
 // its own, and a run needs no screen to go on headless.
 bool screen_named(const DisplayChoice& choice, std::string* why)
 {
-    if (choice.headless)
+    const Forced forced = DisplayEnvironment::ForcedKind();
+    if (choice.headless || forced == Forced::headless || forced == Forced::wayland)
         return false;
+    if (forced == Forced::x11)
+        return true;
     if (!DisplayEnvironment::NamesAScreen()) {
         *why = DisplayEnvironment::kNoDisplay;
         return false;
     }
+    // Another program's window is an X11 window; on Wayland alone there is none to draw into.
+    if (choice.needScreen && !DisplayEnvironment::IsSet("DISPLAY")
+        && !DisplayEnvironment::IsSet("SDL_VIDEODRIVER"))
+        return false;
     return true;
 }
 
@@ -55,14 +70,29 @@ std::unique_ptr<Display> refuse_screen(std::string* error)
 }
 #endif
 
-#if SAVERHOST_HAVE_WAYLAND
-// The native driver, wherever a compositor is named, unless the run draws into another program's
-// window (X11 only).
+// The native Wayland driver, wherever a compositor is named, unless the run draws into another
+// program's window (X11 only) or X11 is asked for.
 bool wayland_named(const DisplayChoice& choice, std::string* why)
 {
-    if (choice.headless || choice.needScreen)
+    const Forced forced = DisplayEnvironment::ForcedKind();
+    if (choice.headless || forced == Forced::headless || forced == Forced::x11)
         return false;
-    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY");
+    if (forced == Forced::wayland)
+        return true;
+#if SAVERHOST_HAVE_WAYLAND
+    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !choice.needScreen;
+#else
+    // SDL's own Wayland driver stands in.
+    return false;
+#endif
+}
+
+#if !SAVERHOST_HAVE_WAYLAND
+// Built without it: a compositor asked for by name is not taken for none.
+std::unique_ptr<Display> refuse_wayland(std::string* error)
+{
+    *error = "cannot connect to Wayland display: built without the Wayland driver";
+    return nullptr;
 }
 #endif
 
@@ -70,6 +100,8 @@ bool wayland_named(const DisplayChoice& choice, std::string* why)
 const DisplayBackend kBackends[] = {
 #if SAVERHOST_HAVE_WAYLAND
     { "wayland", wayland_named, WaylandDisplay::Create },
+#else
+    { "wayland", wayland_named, refuse_wayland },
 #endif
 #if SAVERHOST_HAVE_SDL
     { "sdl", screen_named, SdlDisplay::Create },
@@ -86,11 +118,29 @@ std::unique_ptr<Display> create_headless_display()
     return std::make_unique<HeadlessDisplay>();
 }
 
+const char* chosen_display(bool headless, bool needScreen)
+{
+    const DisplayChoice choice { headless, needScreen };
+    std::string ignored;
+    for (const DisplayBackend& backend : kBackends) {
+        if (backend.available(choice, &ignored))
+            return backend.name;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<Display> create_display(
     bool headless, bool needScreen, std::string* why, std::string* error)
 {
     set(why, "");
     set(error, "");
+    if (DisplayEnvironment::ForcedKind() == Forced::invalid) {
+        set(error,
+            std::string(DisplayEnvironment::kForcedVariable)
+                + " must be wayland, x11 or headless, not '"
+                + std::getenv(DisplayEnvironment::kForcedVariable) + "'");
+        return nullptr;
+    }
     const DisplayChoice choice { headless, needScreen };
     // Why the first backend passed over could not run: the note for a run that did not ask for
     // the backend it got.

@@ -38,5 +38,9 @@ struct DisplayBackend {
 std::unique_ptr<Display> create_display(
     bool headless, bool needScreen, std::string* why, std::string* error);
 
+// The name of the backend create_display would take ("wayland", "sdl", "headless"), from the
+// environment alone (nothing is opened); null when none can run.
+const char* chosen_display(bool headless, bool needScreen);
+
 // The headless backend, also for falling back when an on-screen backend fails to open.
 std::unique_ptr<Display> create_headless_display();

@@ -61,26 +61,45 @@ SwayServer* SwayTest::sServer = nullptr;
 
 } // namespace
 
-TEST_F(SwayTest, EachOutputIsCoveredEdgeToEdgeAboveWindows)
+TEST_F(SwayTest, EveryOutputIsCoveredEdgeToEdgeAboveWindows)
 {
     // A window under the savers: they must cover it too.
     std::unique_ptr<ChildProcess> window = Start("config", {});
     ASSERT_TRUE(WaitFor([&] { return Sway().CountWindows("saverhost") == 1; }));
 
-    std::unique_ptr<ChildProcess> savers[2];
-    for (int i = 0; i < 2; i++)
-        savers[i] = Start("save", { "--monitor", std::to_string(i) });
+    std::unique_ptr<ChildProcess> savers = Start("save", { "--all-monitors" });
     for (int i = 0; i < 2; i++) {
         SCOPED_TRACE(kOutput[i]);
         EXPECT_EQ(WaitForPattern(i), std::nullopt);
     }
-    // The window's alone in sway's tree: layers are not windows.
+    // The window is alone in sway's tree: layers are not windows.
     EXPECT_EQ(Sway().CountWindows("saverhost"), 1);
 
-    for (auto& saver : savers)
-        Terminate(*saver);
-    Terminate(*window);
+    // A key ends every saver.
+    ASSERT_TRUE(Sway().PressKey());
+    ChildResult result = savers->Wait(10);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(Settings()));
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(first_difference(Image::Read(fDir.File("snapshot-" + std::to_string(i) + ".png")),
+                      expected_pattern(kWidth[i], kHeight[i])),
+            std::nullopt);
+    }
+    Terminate(*window);
+}
+
+// An output plugged in while the savers run gets one of its own.
+TEST_F(SwayTest, AnOutputPluggedInGetsASaver)
+{
+    std::unique_ptr<ChildProcess> savers = Start("save", { "--all-monitors" });
+    ASSERT_EQ(WaitForPattern(1), std::nullopt);
+    const std::string added = Sway().AddOutput("800x600");
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(WaitForPicture([&] { return Sway().Grab(added); }, expected_pattern(800, 600)),
+        std::nullopt);
+    Terminate(*savers);
+    // Gone again for the tests after this one (sway 1.7 cannot unplug it).
+    Sway().Swaymsg({ "output", added, "disable" });
 }
 
 // OrrenKorve's sweep, sped up: after one, the output shows its picture, never the desktop.
@@ -272,6 +291,20 @@ TEST_F(SwayOutputTest, AnOutputRemovedEndsItsSaverCleanly)
     ChildResult result = saver->Wait(10);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(std::filesystem::exists(Settings()));
+}
+
+// Of the savers on every output, only the one whose output goes away ends.
+TEST_F(SwayOutputTest, AnOutputRemovedLeavesTheOtherSaversBe)
+{
+    std::unique_ptr<ChildProcess> savers = Start(fServer, "save", { "--all-monitors" });
+    ASSERT_EQ(WaitForPattern(0), std::nullopt);
+    ASSERT_EQ(WaitForPattern(1), std::nullopt);
+    ASSERT_TRUE(fServer.RemoveOutput(fServer.OutputName(1)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(savers->Running());
+    EXPECT_EQ(WaitForPattern(0), std::nullopt);
+    Terminate(*savers);
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }
 

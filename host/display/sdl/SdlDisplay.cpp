@@ -33,8 +33,10 @@ std::unique_ptr<Display> SdlDisplay::Create(std::string* error)
     // names: left to itself, SDL would go on to Wayland's default socket and then to its
     // offscreen driver, which shows nothing.
     const bool userChose = DisplayEnvironment::IsSet("SDL_VIDEODRIVER");
-    const bool x11 = DisplayEnvironment::IsSet("DISPLAY");
-    const bool wayland = DisplayEnvironment::IsSet("WAYLAND_DISPLAY");
+    const bool forcedX11
+        = DisplayEnvironment::ForcedKind() == DisplayEnvironment::Forced::x11;
+    const bool x11 = DisplayEnvironment::IsSet("DISPLAY") || forcedX11;
+    const bool wayland = DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !forcedX11;
     if (!userChose)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
 
@@ -117,7 +119,8 @@ status_t SdlDisplay::Open(const DisplayRequest& request, std::string* error)
 
     bool saving = request.mode == HostMode::save;
     fInput = InputExitPolicy(saving && request.exitOnInput && !fForeign);
-    if (saving && !fForeign && (request.fullscreen || request.span || request.monitor))
+    if (saving && !fForeign
+        && (request.fullscreen || request.span || request.monitor || !request.monitorName.empty()))
         SDL_ShowCursor(SDL_DISABLE);
     if (request.showFps)
         fOverlay = std::make_unique<FpsOverlay>();
@@ -177,7 +180,7 @@ status_t SdlDisplay::CreateOwnWindow(const DisplayRequest& request, std::string*
     int width = request.sizeGiven ? request.width : kDefaultWidth;
     int height = request.sizeGiven ? request.height : kDefaultHeight;
 
-    if (request.monitor) {
+    if (request.monitor || !request.monitorName.empty()) {
         // A borderless window over the monitor: SDL's full screen covers one of its displays,
         // and on X11 a display may hold several monitors.
         std::vector<MonitorGeometry> monitors;
@@ -187,13 +190,19 @@ status_t SdlDisplay::CreateOwnWindow(const DisplayRequest& request, std::string*
                 *error = "cannot find the monitors: " + reason;
             return B_ERROR;
         }
-        if (*request.monitor < 0 || size_t(*request.monitor) >= monitors.size()) {
+        size_t index = request.monitor ? size_t(*request.monitor) : monitors.size();
+        for (size_t i = 0; i < monitors.size() && !request.monitor; i++) {
+            if (monitors[i].name == request.monitorName)
+                index = i;
+        }
+        if (index >= monitors.size()) {
             if (error)
-                *error = "there is no monitor " + std::to_string(*request.monitor)
+                *error = "there is no monitor "
+                    + (request.monitor ? std::to_string(*request.monitor) : request.monitorName)
                     + " (the display has " + std::to_string(monitors.size()) + ", counted from 0)";
             return B_BAD_VALUE;
         }
-        const MonitorGeometry& monitor = monitors[size_t(*request.monitor)];
+        const MonitorGeometry& monitor = monitors[index];
         x = monitor.x, y = monitor.y, width = monitor.width, height = monitor.height;
         flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
     } else if (request.span) {
@@ -232,7 +241,7 @@ status_t SdlDisplay::CreateOwnWindow(const DisplayRequest& request, std::string*
             *error = sdl_error("cannot open a window");
         return B_ERROR;
     }
-    if (request.span || request.monitor)
+    if (request.span || request.monitor || !request.monitorName.empty())
         SDL_SetWindowPosition(fSdlWindow, x, y);
     fWindowId = SDL_GetWindowID(fSdlWindow);
     return B_OK;

@@ -115,17 +115,26 @@ status_t WaylandDisplay::FindOutput(
     const DisplayRequest& request, WaylandOutput** output, std::string* error)
 {
     const auto& outputs = fConnection->Outputs();
-    if (!request.monitor)
+    if (!request.monitor && request.monitorName.empty())
         return B_OK;
-    const int32 index = *request.monitor;
-    if (index < 0 || size_t(index) >= outputs.size()) {
+    // Counted as the compositor announced them, or by name.
+    size_t index = request.monitor ? size_t(*request.monitor) : outputs.size();
+    for (size_t i = 0; i < outputs.size() && !request.monitor; i++) {
+        if (outputs[i]->Name() == request.monitorName)
+            index = i;
+    }
+    if (index >= outputs.size()) {
+        std::string names;
+        for (const auto& o : outputs)
+            names += (names.empty() ? ": " : ", ") + o->Name();
         set_error(error,
-            "there is no monitor " + std::to_string(index) + " (the compositor has "
-                + std::to_string(outputs.size()) + " output" + (outputs.size() == 1 ? "" : "s")
-                + ", counted from 0)");
+            "there is no monitor "
+                + (request.monitor ? std::to_string(*request.monitor) : request.monitorName)
+                + " (the compositor has " + std::to_string(outputs.size()) + " output"
+                + (outputs.size() == 1 ? "" : "s") + ", counted from 0" + names + ")");
         return B_BAD_VALUE;
     }
-    *output = outputs[size_t(index)].get();
+    *output = outputs[index].get();
     fOutputName = (*output)->GlobalName();
     return B_OK;
 }
@@ -135,7 +144,7 @@ status_t WaylandDisplay::CreateRole(
 {
     const WaylandGlobals& globals = fConnection->Globals();
     const bool saving = request.mode == HostMode::save;
-    fCovering = request.fullscreen || request.monitor.has_value();
+    fCovering = request.fullscreen || request.monitor || !request.monitorName.empty();
     fSurface = std::make_unique<WaylandSurface>(*fConnection);
     if (saving && fCovering && globals.layerShell) {
         fRole = std::make_unique<LayerSurfaceRole>(

@@ -317,3 +317,80 @@ TEST_F(SwayOutputTest, ACompositorThatGoesEndsTheRunCleanly)
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }
+
+// The README's recipes for swayidle, word for word, on a sway of their own (each leaves a lock or
+// an idle daemon behind, which end with it): OrrenKorve covers every output once the seat has
+// been idle, a key ends it with the settings written, and with swaylock after it the lock comes
+// up as the saver ends, with nothing above it.
+class SwayIdleTest : public WaylandSaverTest {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_COMPOSITOR(fServer);
+        if (std::string(ORREN_KORVE).empty())
+            GTEST_SKIP() << "OrrenKorve is not built";
+        for (const char* tool : { "swayidle", "swaylock" }) {
+            if (!program_in_path(tool)) {
+                const char* ci = std::getenv("CI");
+                if (ci != nullptr && std::string(ci) == "true")
+                    FAIL() << tool << " is not installed";
+                GTEST_SKIP() << tool << " is not installed";
+            }
+        }
+    }
+
+    // swayidle with `args`, saverhost first on its PATH, settings in the test's folder.
+    std::unique_ptr<ChildProcess> StartIdle(const std::vector<std::string>& args)
+    {
+        auto idle = std::make_unique<ChildProcess>(fDir.Path());
+        fServer.Prepare(*idle);
+        const std::string program = SAVERHOST;
+        const char* path = std::getenv("PATH");
+        idle->SetEnv("PATH",
+            program.substr(0, program.rfind('/')) + ":" + (path ? path : "/usr/bin:/bin"));
+        idle->SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
+        EXPECT_TRUE(idle->Start("swayidle", args));
+        return idle;
+    }
+
+    std::string DefaultSettings() const
+    {
+        return fDir.File("config/saverhost/OrrenKorve.so.settings");
+    }
+
+    // The output shows a picture of the saver's: lit, nothing of the desktop.
+    bool Covered(size_t index)
+    {
+        Image shot = fServer.Grab(fServer.OutputName(index));
+        return !shot.IsEmpty() && count_pixels(shot, SwayServer::kDesktop) == 0
+            && count_pixels(shot, kBare) == 0
+            && count_pixels(shot, { 0, 0, 0, 255 }) < shot.pixels.size();
+    }
+
+    SwayServer fServer { { "1280x720", "800x600" } };
+};
+
+TEST_F(SwayIdleTest, SwayidleStartsTheSaverOnEveryOutputAndAKeyEndsIt)
+{
+    // swayidle's shortest timeout is a second.
+    std::unique_ptr<ChildProcess> idle
+        = StartIdle({ "-w", "timeout", "1", "saverhost save --all-monitors" });
+    EXPECT_TRUE(WaitFor([&] { return Covered(0) && Covered(1); }));
+    ASSERT_TRUE(fServer.PressKey());
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(DefaultSettings()); }));
+    EXPECT_TRUE(idle->Running());
+}
+
+TEST_F(SwayIdleTest, WithSwaylockAfterItTheLockComesUpAsTheSaverEnds)
+{
+    const rgb_color lock = { 0, 0, 255, 255 };
+    std::unique_ptr<ChildProcess> idle = StartIdle({ "-w", "timeout", "1",
+        "saverhost save --all-monitors --duration 2 &", "timeout", "3", "swaylock -f -c 0000ff" });
+    EXPECT_TRUE(WaitFor([&] { return Covered(0) && Covered(1); }));
+    // The saver ends as the lock comes, and the lock is all there is to see.
+    EXPECT_TRUE(WaitFor([&] {
+        Image shot = fServer.Grab(fServer.OutputName(0));
+        return !shot.IsEmpty() && count_pixels(shot, lock) == shot.pixels.size();
+    }));
+    EXPECT_TRUE(std::filesystem::exists(DefaultSettings()));
+}

@@ -180,7 +180,8 @@ const OptionSpec kOptions[] = {
         [](const std::string&, ParseState& s, std::string*) { return s.options.stats = true; } },
     { "--objects", nullptr, kRun, false, "print the live threads and semaphores at exit",
         [](const std::string&, ParseState& s, std::string*) { return s.options.objects = true; } },
-    { "--fullscreen", nullptr, kRun, false, "cover the primary display",
+    { "--fullscreen", nullptr, kRun, false,
+        "cover the primary display (on Wayland, the\ncompositor's choice)",
         [](const std::string&, ParseState& s, std::string*) {
             return s.options.fullscreen = true;
         } },
@@ -553,6 +554,9 @@ std::string CommandLine::Usage()
              "environment:\n"
              "  DISPLAY                    the X display; without it (and WAYLAND_DISPLAY)\n"
              "                             save and config run headless\n"
+             "  WAYLAND_DISPLAY            the Wayland compositor, taken before DISPLAY (but\n"
+             "                             another program's window is always an X11 one)\n"
+             "  SAVERHOST_DISPLAY          wayland, x11 or headless: that display and no other\n"
              "  XSCREENSAVER_WINDOW        the window to draw into, as --window-id\n"
              "  XDG_CONFIG_HOME            where the settings folder is (default ~/.config)\n"
              "  SAVERHOST_STOP_TIMEOUT_MS  milliseconds a stop, clean-up or window close may take\n"

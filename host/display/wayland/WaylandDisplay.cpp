@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -380,18 +381,15 @@ void WaylandDisplay::ShowFrame(bool overlayChanged)
 
 void WaylandDisplay::Pace()
 {
-    // A fixed schedule at the output's rate, as the headless backend keeps, handling the
-    // compositor's events (frame callbacks, input) while waiting.
+    // A fixed schedule at the output's rate, as the headless backend keeps. The compositor's
+    // events (frame callbacks, releases, input) wait for the next Poll: waking for each would
+    // cost more than the frame they are about.
     Clock::time_point now = Clock::now();
     fNextFrame += fFrameInterval;
     if (fNextFrame < now - fFrameInterval)
         fNextFrame = now;
-    while (now < fNextFrame) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(fNextFrame - now);
-        if (!fConnection->Dispatch(int(left.count())))
-            return;
-        now = Clock::now();
-    }
+    else if (fNextFrame > now)
+        std::this_thread::sleep_until(fNextFrame);
 }
 
 void WaylandDisplay::KeyPressed()

@@ -15,7 +15,34 @@ namespace {
 constexpr uint32 kDamageBufferVersion = 4;
 constexpr uint32 kBufferScaleVersion = 3;
 
+int64 area(const PixelRect& r)
+{
+    return r.IsEmpty() ? 0 : int64(r.Width()) * r.Height();
+}
+
 } // namespace
+
+void WaylandSurface::MergeNeighbours(std::vector<PixelRect>* rects)
+{
+    // Two rectangles become their union when it is hardly larger than both (neighbours, or one
+    // inside the other); until no two do.
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (size_t i = 0; i < rects->size() && !merged; i++) {
+            for (size_t j = i + 1; j < rects->size() && !merged; j++) {
+                const PixelRect& a = (*rects)[i];
+                const PixelRect& b = (*rects)[j];
+                const PixelRect both = a | b;
+                if (area(both) * 4 <= (area(a) + area(b)) * 5) {
+                    (*rects)[i] = both;
+                    rects->erase(rects->begin() + std::ptrdiff_t(j));
+                    merged = true;
+                }
+            }
+        }
+    }
+}
 
 WaylandSurface::WaylandSurface(WaylandConnection& connection)
     : fConnection(connection)
@@ -128,30 +155,21 @@ WaylandSurface::ShowResult WaylandSurface::Show(const Framebuffer& picture,
     if (!buffer)
         return error->empty() ? ShowResult::busy : ShowResult::failed;
 
-    // What is new and what else the buffer lacks of the screen, then the patch over both; a
-    // rectangle inside one already copied is not copied again (a new buffer lacks everything).
+    // What is new and what else the buffer lacks of the screen, then the patch over both. The
+    // sweep's bands lie side by side (this frame's beside the last one, which this buffer lacks):
+    // copied as one rectangle, each row's pixels are touched once. A rectangle inside one
+    // already copied is not copied again (a new buffer lacks everything).
     fDamage.clear();
-    fCopied.clear();
-    auto copy = [&](const PixelRect& rect) {
-        const PixelRect r = rect & picture.Rect();
-        if (r.IsEmpty())
-            return;
-        for (const PixelRect& done : fCopied) {
-            if ((done & r) == r)
-                return;
-        }
-        buffer->Put(picture, r);
-        fPixelsCopied += uint64(r.Width()) * uint64(r.Height());
-        fCopied.push_back(r);
-    };
-    // Largest first, so that what lies inside it is skipped.
     fOrder.assign(changed.begin(), changed.end());
     fOrder.insert(fOrder.end(), buffer->Stale().begin(), buffer->Stale().end());
-    std::sort(fOrder.begin(), fOrder.end(), [](const PixelRect& a, const PixelRect& b) {
-        return int64(a.Width()) * a.Height() > int64(b.Width()) * b.Height();
-    });
-    for (const PixelRect& rect : fOrder)
-        copy(rect);
+    MergeNeighbours(&fOrder);
+    for (const PixelRect& rect : fOrder) {
+        const PixelRect r = rect & picture.Rect();
+        if (r.IsEmpty())
+            continue;
+        buffer->Put(picture, r);
+        fPixelsCopied += uint64(r.Width()) * uint64(r.Height());
+    }
     for (const PixelRect& rect : changed) {
         const PixelRect r = rect & picture.Rect();
         if (!r.IsEmpty())

@@ -75,6 +75,8 @@ private:
     static void HandleLeave(void* data, wl_surface*, wl_output* output);
     static void HandleFrameDone(void* data, wl_callback* callback, uint32 time);
     static void HandlePreferredScale(void* data, wp_fractional_scale_v1*, uint32 scale);
+    // Rectangles that lie side by side, or one inside the other, become one.
+    static void MergeNeighbours(std::vector<PixelRect>* rects);
     void Damage(const PixelRect& rect);
 
     WaylandConnection& fConnection;
@@ -91,6 +93,5 @@ private:
     std::optional<std::pair<int32, int32>> fNewViewport;
     uint64 fPixelsCopied = 0;
     std::vector<PixelRect> fDamage;
-    std::vector<PixelRect> fCopied;
     std::vector<PixelRect> fOrder;
 };

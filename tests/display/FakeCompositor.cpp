@@ -215,7 +215,7 @@ FakeCompositor::FakeCompositor(const std::string& folder, Options options)
     if (fOptions.shell)
         wl_global_create(fDisplay, &xdg_wm_base_interface, 1, this, Handlers::BindWmBase);
     fStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    wl_event_loop_add_fd(
+    fStopSource = wl_event_loop_add_fd(
         wl_display_get_event_loop(fDisplay), fStopFd, WL_EVENT_READABLE,
         [](int, uint32_t, void* data) {
             wl_display_terminate(static_cast<wl_display*>(data));
@@ -233,6 +233,8 @@ FakeCompositor::~FakeCompositor()
         [[maybe_unused]] ssize_t written = write(fStopFd, &one, sizeof(one));
         fThread.join();
     }
+    if (fStopSource)
+        wl_event_source_remove(fStopSource);
     if (fDisplay) {
         wl_display_destroy_clients(fDisplay);
         wl_display_destroy(fDisplay);

@@ -10,6 +10,7 @@
 #include <thread>
 
 struct wl_display;
+struct wl_event_source;
 
 class FakeCompositor {
 public:
@@ -42,6 +43,7 @@ private:
     std::string fError;
     wl_display* fDisplay = nullptr;
     int fStopFd = -1;
+    wl_event_source* fStopSource = nullptr;
     std::atomic<int> fFrames { 0 };
     std::thread fThread;
 };

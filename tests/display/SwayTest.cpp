@@ -270,13 +270,18 @@ class SwayOutputTest : public WaylandSaverTest {
 protected:
     void SetUp() override { REQUIRE_COMPOSITOR(fServer); }
 
+    // The outputs are windows of the outer sway, which tiles them: their size is its to choose,
+    // and may still change as the test begins.
     std::optional<std::string> WaitForPattern(size_t index)
     {
         const std::string name = fServer.OutputName(index);
-        Image shot;
-        WaitFor([&] { return !(shot = fServer.Grab(name)).IsEmpty(); });
-        return WaitForPicture(
-            [&] { return fServer.Grab(name); }, expected_pattern(shot.width, shot.height));
+        std::optional<std::string> difference = "nothing grabbed";
+        WaitFor([&] {
+            Image shot = fServer.Grab(name);
+            difference = first_difference(shot, expected_pattern(shot.width, shot.height));
+            return !shot.IsEmpty() && !difference;
+        });
+        return difference;
     }
 
     SwayServer fOuter { { "1920x1080" } };

@@ -234,13 +234,15 @@ void WaylandDisplay::UpdatePixelSize()
         height = int32(std::lround(fLogicalHeight * double(*preferred) / 120));
         fSurface->SetViewport(fLogicalWidth, fLogicalHeight);
     } else {
+        // A whole number of logical pixels, as the buffer scale wants.
         const int32 scale = BufferScale();
-        width = fLogicalWidth * scale;
-        height = fLogicalHeight * scale;
+        width = std::min(fLogicalWidth, kLargestSide / scale) * scale;
+        height = std::min(fLogicalHeight, kLargestSide / scale) * scale;
         fSurface->SetBufferScale(scale);
     }
-    fWidth = std::max(width, 1);
-    fHeight = std::max(height, 1);
+    // However large the compositor's sizes and scales: no more than a framebuffer can be.
+    fWidth = std::clamp(width, 1, kLargestSide);
+    fHeight = std::clamp(height, 1, kLargestSide);
 }
 
 void WaylandDisplay::Attach(BWindow* window)
@@ -433,6 +435,7 @@ void WaylandDisplay::Close()
     fOverlayArea = PixelRect {};
     fOutputName = 0;
     fCovering = false;
+    fLogicalWidth = fLogicalHeight = 0;
     fPending.clear();
     fWholeFrameDue = true;
     fEndedByInput = false;

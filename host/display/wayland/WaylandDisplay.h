@@ -40,7 +40,7 @@ public:
     static constexpr int32 kDefaultWidth = 800;
     static constexpr int32 kDefaultHeight = 600;
     static constexpr int kDefaultRefreshHz = 60;
-    // Configured sizes beyond this are taken for a fault, not an output.
+    // Configured sizes beyond this are taken for a fault, not an output; no picture is larger.
     static constexpr int32 kLargestSide = 16384;
     using Clock = std::chrono::steady_clock;
 

@@ -2,6 +2,7 @@
 
 #include "xdg-output-unstable-v1-client-protocol.h"
 
+#include <algorithm>
 #include <wayland-client.h>
 
 namespace {
@@ -91,7 +92,8 @@ void WaylandOutput::HandleDone(void* data, wl_output*)
 
 void WaylandOutput::HandleScale(void* data, wl_output*, int32 factor)
 {
-    static_cast<WaylandOutput*>(data)->fScale = factor >= 1 ? factor : 1;
+    // Beyond any real display's.
+    static_cast<WaylandOutput*>(data)->fScale = std::clamp(factor, 1, kMostScale);
 }
 
 void WaylandOutput::HandleName(void* data, wl_output*, const char* name)

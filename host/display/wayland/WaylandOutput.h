@@ -13,6 +13,9 @@ struct zxdg_output_manager_v1;
 
 class WaylandOutput {
 public:
+    // Scales above this are taken as this.
+    static constexpr int32 kMostScale = 8;
+
     // Takes the bound wl_output over; `globalName` is its name in the registry.
     WaylandOutput(wl_output* output, uint32 globalName, uint32 version);
     ~WaylandOutput();

@@ -102,7 +102,8 @@ void WaylandSurface::HandleFrameDone(void* data, wl_callback* callback, uint32)
 
 void WaylandSurface::HandlePreferredScale(void* data, wp_fractional_scale_v1*, uint32 scale)
 {
-    if (scale > 0)
+    // In 120ths; from a quarter to eight, as the integer scales go.
+    if (scale >= 30 && scale <= 8 * 120)
         static_cast<WaylandSurface*>(data)->fPreferred120 = scale;
 }
 

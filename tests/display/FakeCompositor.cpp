@@ -1,5 +1,7 @@
 #include "FakeCompositor.h"
 
+#include "fractional-scale-v1-server-protocol.h"
+#include "viewporter-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
 
 #include <cerrno>
@@ -27,6 +29,7 @@ constexpr auto ignore = [](auto...) { };
 
 // What a surface has been given and not committed yet.
 struct SurfaceState {
+    FakeCompositor* compositor;
     FakeCompositor::Options* options;
     std::atomic<int>* frames;
     wl_resource* buffer = nullptr;
@@ -57,6 +60,11 @@ struct FakeCompositor::Handlers {
                 wl_resource_post_error(surface, WL_SURFACE_ERROR_INVALID_SIZE, "%s",
                     state->options->failMessage.c_str());
                 return;
+            }
+            if (wl_shm_buffer* shm = wl_shm_buffer_get(state->buffer)) {
+                std::lock_guard<std::mutex> lock(state->compositor->fSizesLock);
+                state->compositor->fSizes.bufferWidth = wl_shm_buffer_get_width(shm);
+                state->compositor->fSizes.bufferHeight = wl_shm_buffer_get_height(shm);
             }
             wl_buffer_send_release(state->buffer);
             state->buffer = nullptr;
@@ -95,7 +103,7 @@ struct FakeCompositor::Handlers {
             .offset = ignore,
         };
         auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(compositor));
-        auto* state = new SurfaceState { &self->fOptions, &self->fFrames };
+        auto* state = new SurfaceState { self, &self->fOptions, &self->fFrames };
         wl_list_init(&state->callbacks);
         wl_resource* surface = wl_resource_create(
             client, &wl_surface_interface, wl_resource_get_version(compositor), id);
@@ -180,6 +188,55 @@ struct FakeCompositor::Handlers {
         wl_resource_set_implementation(surface, &implementation, nullptr, nullptr);
     }
 
+    static void GetViewport(wl_client* client, wl_resource* viewporter, uint32_t id, wl_resource*)
+    {
+        static const struct wp_viewport_interface implementation = {
+            .destroy = destroy,
+            .set_source = ignore,
+            .set_destination =
+                [](wl_client*, wl_resource* viewport, int32_t width, int32_t height) {
+                    auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(viewport));
+                    std::lock_guard<std::mutex> lock(self->fSizesLock);
+                    self->fSizes.viewportWidth = width;
+                    self->fSizes.viewportHeight = height;
+                },
+        };
+        wl_resource* viewport = wl_resource_create(client, &wp_viewport_interface, 1, id);
+        wl_resource_set_implementation(
+            viewport, &implementation, wl_resource_get_user_data(viewporter), nullptr);
+    }
+
+    static void BindViewporter(wl_client* client, void* data, uint32_t version, uint32_t id)
+    {
+        static const struct wp_viewporter_interface implementation = {
+            .destroy = destroy,
+            .get_viewport = GetViewport,
+        };
+        wl_resource* resource = wl_resource_create(client, &wp_viewporter_interface, 1, id);
+        wl_resource_set_implementation(resource, &implementation, data, nullptr);
+    }
+
+    static void GetFractionalScale(
+        wl_client* client, wl_resource* manager, uint32_t id, wl_resource*)
+    {
+        static const struct wp_fractional_scale_v1_interface implementation = { .destroy = destroy };
+        auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(manager));
+        wl_resource* scale = wl_resource_create(client, &wp_fractional_scale_v1_interface, 1, id);
+        wl_resource_set_implementation(scale, &implementation, nullptr, nullptr);
+        wp_fractional_scale_v1_send_preferred_scale(scale, self->fOptions.preferredScale120);
+    }
+
+    static void BindFractionalScale(wl_client* client, void* data, uint32_t version, uint32_t id)
+    {
+        static const struct wp_fractional_scale_manager_v1_interface implementation = {
+            .destroy = destroy,
+            .get_fractional_scale = GetFractionalScale,
+        };
+        wl_resource* resource
+            = wl_resource_create(client, &wp_fractional_scale_manager_v1_interface, 1, id);
+        wl_resource_set_implementation(resource, &implementation, data, nullptr);
+    }
+
     static void BindWmBase(wl_client* client, void*, uint32_t version, uint32_t id)
     {
         static const struct xdg_wm_base_interface implementation = {
@@ -214,6 +271,11 @@ FakeCompositor::FakeCompositor(const std::string& folder, Options options)
     wl_global_create(fDisplay, &wl_output_interface, 3, this, Handlers::BindOutput);
     if (fOptions.shell)
         wl_global_create(fDisplay, &xdg_wm_base_interface, 1, this, Handlers::BindWmBase);
+    if (fOptions.preferredScale120 != 0) {
+        wl_global_create(fDisplay, &wp_viewporter_interface, 1, this, Handlers::BindViewporter);
+        wl_global_create(fDisplay, &wp_fractional_scale_manager_v1_interface, 1, this,
+            Handlers::BindFractionalScale);
+    }
     fStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     fStopSource = wl_event_loop_add_fd(
         wl_display_get_event_loop(fDisplay), fStopFd, WL_EVENT_READABLE,
@@ -242,4 +304,10 @@ FakeCompositor::~FakeCompositor()
     if (fStopFd >= 0)
         close(fStopFd);
     unlink(fSocket.c_str());
+}
+
+FakeCompositor::Sizes FakeCompositor::LastSizes()
+{
+    std::lock_guard<std::mutex> lock(fSizesLock);
+    return fSizes;
 }

@@ -1,11 +1,13 @@
 // A compositor of the test's own, on libwayland-server in a thread of its own: one 640x480
 // output, wl_shm, and xdg-shell windows that it configures at once and whose frames it takes
-// (releasing each buffer, answering each frame callback). It shows nothing; it is for what real
-// compositors do too rarely to test: a protocol error in the middle of a run (FailAfterFrames), or
-// no shell at all.
+// (releasing each buffer, answering each frame callback). It shows nothing; it is for what the
+// compositors at hand do too rarely or not at all: a protocol error in the middle of a run, no
+// shell, fractional scaling (which neither sway 1.7 nor weston 10 offers).
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,6 +22,15 @@ public:
         // Posted on the surface when it commits its frame number `failAfter` + 1; 0: never.
         int failAfter = 0;
         std::string failMessage;
+        // Offer fractional scaling (with the viewporter) and prefer this scale, in 120ths;
+        // 0: neither.
+        uint32_t preferredScale120 = 0;
+    };
+
+    // The size of the last buffer committed, and of the viewport's destination (0 x 0: none).
+    struct Sizes {
+        int32_t bufferWidth = 0, bufferHeight = 0;
+        int32_t viewportWidth = 0, viewportHeight = 0;
     };
 
     // Listens on `folder`/wayland-fake.
@@ -33,6 +44,7 @@ public:
     const std::string& Socket() const { return fSocket; }
     // Frames committed with a buffer so far.
     int Frames() const { return fFrames.load(); }
+    Sizes LastSizes();
 
     // For the request handlers.
     struct Handlers;
@@ -45,5 +57,7 @@ private:
     int fStopFd = -1;
     wl_event_source* fStopSource = nullptr;
     std::atomic<int> fFrames { 0 };
+    std::mutex fSizesLock;
+    Sizes fSizes;
     std::thread fThread;
 };

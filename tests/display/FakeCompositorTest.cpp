@@ -1,13 +1,14 @@
-// What saverhost does when the compositor is not what it should be, on a compositor of the test's
-// own (FakeCompositor): a protocol error in the middle of a run ends it with the compositor's
-// words and status 1, the settings written; a compositor with no shell, or none at all, is a
-// one-line error before the add-on runs.
+// What saverhost does with what the compositors at hand do not offer, on a compositor of the
+// test's own (FakeCompositor): a protocol error in the middle of a run ends it with the
+// compositor's words and status 1, the settings written; a compositor with no shell, or none at
+// all, is a one-line error before the add-on runs; a fractional scale gets a buffer of the
+// exact size, shown through a viewport at the window's logical size.
 #include "FakeCompositor.h"
 #include "WaylandSaverTest.h"
 
 namespace {
 
-class WaylandFaultTest : public WaylandSaverTest {
+class FakeCompositorTest : public WaylandSaverTest {
 protected:
     // saverhost on the fake compositor: its socket only.
     ChildResult Run(FakeCompositor& compositor, const std::vector<std::string>& args,
@@ -37,7 +38,7 @@ protected:
 
 } // namespace
 
-TEST_F(WaylandFaultTest, AProtocolErrorEndsTheRunWithTheCompositorsWords)
+TEST_F(FakeCompositorTest, AProtocolErrorEndsTheRunWithTheCompositorsWords)
 {
     FakeCompositor::Options options;
     options.failAfter = 3;
@@ -59,7 +60,7 @@ TEST_F(WaylandFaultTest, AProtocolErrorEndsTheRunWithTheCompositorsWords)
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }
 
-TEST_F(WaylandFaultTest, ACompositorWithNoShellIsAOneLineError)
+TEST_F(FakeCompositorTest, ACompositorWithNoShellIsAOneLineError)
 {
     FakeCompositor::Options options;
     options.shell = false;
@@ -72,7 +73,7 @@ TEST_F(WaylandFaultTest, ACompositorWithNoShellIsAOneLineError)
     EXPECT_FALSE(std::filesystem::exists(Settings()));
 }
 
-TEST_F(WaylandFaultTest, ACompositorThatIsNotThereIsAnError)
+TEST_F(FakeCompositorTest, ACompositorThatIsNotThereIsAnError)
 {
     const struct {
         const char* name;
@@ -90,4 +91,29 @@ TEST_F(WaylandFaultTest, ACompositorThatIsNotThereIsAnError)
         EXPECT_EQ(result.err, "saverhost: cannot connect to Wayland display " + c.display + "\n");
         EXPECT_FALSE(std::filesystem::exists(Settings()));
     }
+}
+
+TEST_F(FakeCompositorTest, AFractionalScaleGetsABufferOfTheExactSize)
+{
+    FakeCompositor::Options options;
+    options.preferredScale120 = 180; // 1.5
+    FakeCompositor compositor(fDir.Path(), options);
+    fEnvironment = { { "WAYLAND_DISPLAY", compositor.Socket() }, { "DISPLAY", std::nullopt },
+        { "XSCREENSAVER_WINDOW", std::nullopt }, { "SAVERHOST_DISPLAY", std::nullopt } };
+    auto child = std::make_unique<ChildProcess>(fDir.Path());
+    for (const auto& [name, value] : fEnvironment)
+        child->SetEnv(name, value);
+    ASSERT_TRUE(child->Start(SAVERHOST,
+        { "config", "--settings", Settings(), "--size", "400x300", "--duration", "0.5",
+            "--snapshot", Snapshot(), PATTERN_MODULE }));
+    ChildResult result = child->Wait(20);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const FakeCompositor::Sizes sizes = compositor.LastSizes();
+    EXPECT_EQ(sizes.bufferWidth, 600);
+    EXPECT_EQ(sizes.bufferHeight, 450);
+    EXPECT_EQ(sizes.viewportWidth, 400);
+    EXPECT_EQ(sizes.viewportHeight, 300);
+    Image snapshot = Image::Read(Snapshot());
+    EXPECT_EQ(snapshot.width, 600);
+    EXPECT_EQ(snapshot.height, 450);
 }

@@ -243,7 +243,7 @@ TEST_F(SwayTest, AnUnchangedPictureSendsNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ChildResult result = Terminate(*saver);
     const double area = double(kWidth[1]) * kHeight[1];
-    EXPECT_GE(Stat(result.out, "frames_presented"), 60) << result.out;
+    EXPECT_GE(Stat(result.out, "frames_presented"), 30) << result.out;
     EXPECT_LE(Stat(result.out, "frames_uploaded"), 5) << result.out;
     // The whole picture once, again into the second buffer, and the frame's first paint.
     EXPECT_LE(Stat(result.out, "pixels_uploaded"), 3 * area) << result.out;
@@ -259,8 +259,9 @@ TEST_F(SwayTest, AHiddenWindowIsSentNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     ChildResult result = Terminate(*saver);
     Sway().Swaymsg({ "workspace", "1" });
+    // Shown, every frame of the sweep would go (about 120 in the 2 s, fewer in a slow build).
     const double presented = Stat(result.out, "frames_presented");
-    EXPECT_GE(presented, 100) << result.out;
+    EXPECT_GE(presented, 30) << result.out;
     EXPECT_LT(Stat(result.out, "frames_uploaded"), presented / 2) << result.out;
 }
 

@@ -1,6 +1,8 @@
 // The saverhost command line: parsing into HostOptions, and the usage text.
 #pragma once
 
+#include "display/WindowGeometry.h"
+#include "interface/DrawingPace.h"
 #include "support/Types.h"
 
 #include <optional>
@@ -25,6 +27,8 @@ struct HostOptions {
     int32 width = 0;
     int32 height = 0;
     bool sizeGiven = false;
+    // Where the own window goes (-geometry's +X+Y); the window system's choice without it.
+    std::optional<WindowOffset> offset;
     bool headless = false;
     std::optional<double> duration; // seconds
     std::string snapshotPath;
@@ -49,7 +53,7 @@ struct HostOptions {
     bool allMonitors = false;
     std::optional<double> scale;
     // Seconds a picture drawn one call a pixel takes to sweep its view; 0 unpaced.
-    double paceSeconds = 6.0;
+    double paceSeconds = DrawingPace::kDefaultSweepSeconds;
     // Options taken for the sake of screen-saver daemons that change nothing here, as given
     // ("-delay", "-install", ...); said once on stderr.
     std::vector<std::string> ignored;
@@ -63,7 +67,7 @@ public:
     static constexpr int32 kMaxSide = 16384;
     static constexpr double kMaxDuration = 1e9;
     static constexpr int32 kMaxRecordInterval = 3600 * 1000;
-    static constexpr double kMaxPace = 30;
+    static constexpr double kMaxPace = DrawingPace::kLongestOfferedSweepSeconds;
     static constexpr int32 kMaxMonitor = 63;
     static constexpr size_t kMaxMonitorName = 63;
     static constexpr double kMinScale = 0.5;

@@ -1,15 +1,9 @@
 #include "MonitorFanout.h"
 
+#include "DisplayRequestBuilder.h"
+#include "SaverIndex.h"
 #include "SignalWatcher.h"
-
-#include "display/DisplayBackends.h"
-#include "display/MonitorWatch.h"
-#if SAVERHOST_HAVE_SDL
-#include "display/x11/MonitorList.h"
-#endif
-#if SAVERHOST_HAVE_WAYLAND
-#include "display/wayland/WaylandMonitorWatch.h"
-#endif
+#include "display/DisplayDrivers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +14,7 @@
 #include <cstring>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -52,6 +47,9 @@ int status_of(int waitStatus)
     // 127: the program could not be run (see Spawn).
     if (WIFEXITED(waitStatus))
         return WEXITSTATUS(waitStatus) == kExecFailed ? 1 : WEXITSTATUS(waitStatus);
+    // Ended by the signal that stopped it, after a clean stop (SignalWatcher::EndsBySignal).
+    if (WIFSIGNALED(waitStatus) && SignalWatcher::EndsBySignal(WTERMSIG(waitStatus)))
+        return 0;
     // Killed: nothing clean about it.
     return 1;
 }
@@ -85,39 +83,32 @@ std::vector<std::string> MonitorFanout::ChildArguments(const std::vector<std::st
     return out;
 }
 
-std::unique_ptr<MonitorWatch> MonitorFanout::WatchMonitors()
+std::vector<std::string> MonitorFanout::Monitors(const DisplayRequest& request, bool byName)
 {
-    std::string error;
-#if SAVERHOST_HAVE_WAYLAND
-    // On the display the savers will use: the compositor, unless X11 is asked for.
-    if (const char* chosen = chosen_display(false, false);
-        chosen && std::strcmp(chosen, "wayland") == 0) {
-        std::unique_ptr<MonitorWatch> watch = WaylandMonitorWatch::Create(&error);
-        return watch && !watch->Monitors().empty() ? std::move(watch) : nullptr;
-    }
-#endif
-#if SAVERHOST_HAVE_SDL
     std::vector<MonitorGeometry> monitors;
-    if (MonitorList::List(&monitors, &error) == B_OK && !monitors.empty()) {
-        std::vector<std::string> numbers;
-        for (size_t i = 0; i < monitors.size(); i++)
-            numbers.push_back(std::to_string(i));
-        return std::make_unique<MonitorWatch>(numbers);
-    }
-#endif
-    return nullptr;
+    std::string error;
+    std::vector<std::string> names;
+    if (list_monitors(request, &monitors, &error) != B_OK)
+        return names;
+    for (size_t i = 0; i < monitors.size(); i++)
+        names.push_back(byName && !monitors[i].name.empty() ? monitors[i].name : std::to_string(i));
+    return names;
 }
 
 std::optional<int> MonitorFanout::Run()
 {
-    if (fOptions.headless)
-        return std::nullopt;
     if (fOptions.windowId) {
         say("--all-monitors makes windows of its own; it does not draw into --window-id");
         return 2;
     }
-    std::unique_ptr<MonitorWatch> watch = WatchMonitors();
-    if (!watch)
+    // The monitors of the driver the savers will run on. A compositor's outputs come and go
+    // with their names (a monitor plugged in, unplugged): its savers are told the name, and the
+    // list is looked at again while they run.
+    const DisplayRequest request = make_display_request(fOptions, "");
+    const char* driver = chosen_driver(request);
+    const bool byName = driver && std::strcmp(driver, "wayland") == 0;
+    const std::vector<std::string> monitors = Monitors(request, byName);
+    if (monitors.empty())
         return std::nullopt;
 
     char self[4096];
@@ -133,6 +124,7 @@ std::optional<int> MonitorFanout::Run()
         std::string monitor;
     };
     std::vector<Saver> children;
+    std::set<std::string> covered;
     int status = 0;
     bool startFailed = false;
     auto start = [&](const std::string& monitor) {
@@ -145,20 +137,24 @@ std::optional<int> MonitorFanout::Run()
             return;
         }
         children.push_back(Saver { pid, monitor });
+        covered.insert(monitor);
     };
-    for (const std::string& monitor : watch->Monitors()) {
+    for (const std::string& monitor : monitors) {
         if (!startFailed)
             start(monitor);
     }
 
     bool ending = false;
     std::chrono::steady_clock::time_point endBy;
+    std::chrono::steady_clock::time_point nextLook
+        = std::chrono::steady_clock::now() + kLookAgainInterval;
     size_t running = children.size();
     while (running > 0) {
-        bool stop = fSignals.StopRequested() || startFailed || watch->Lost();
-        if (!ending && !stop) {
-            for (const std::string& monitor : watch->Added()) {
-                if (!startFailed) {
+        bool stop = fSignals.StopRequested() || startFailed;
+        if (byName && !ending && !stop && std::chrono::steady_clock::now() >= nextLook) {
+            nextLook = std::chrono::steady_clock::now() + kLookAgainInterval;
+            for (const std::string& monitor : Monitors(request, true)) {
+                if (!covered.contains(monitor) && !startFailed) {
                     start(monitor);
                     running++;
                 }
@@ -174,8 +170,16 @@ std::optional<int> MonitorFanout::Run()
                 status = std::max(status, saverStatus);
                 saver.pid = 0;
                 running--;
-                // A saver whose monitor was unplugged leaves the others be.
-                if (ending || saverStatus != 0 || !watch->Gone(saver.monitor))
+                // A saver whose monitor was unplugged leaves the others be; plugged in again,
+                // the monitor gets a saver again.
+                bool gone = false;
+                if (byName && !ending && saverStatus == 0) {
+                    const std::vector<std::string> now = Monitors(request, true);
+                    gone = std::find(now.begin(), now.end(), saver.monitor) == now.end();
+                }
+                if (gone)
+                    covered.erase(saver.monitor);
+                else
                     stop = true;
             }
         }
@@ -220,12 +224,15 @@ pid_t MonitorFanout::Spawn(
         std::string entry = *variable;
         // Their windows are their own, whatever daemon started this process.
         if (entry.rfind("XSCREENSAVER_WINDOW=", 0) == 0
-            || entry.rfind(std::string(kReadOnlySettings) + "=", 0) == 0)
+            || entry.rfind(std::string(kReadOnlySettings) + "=", 0) == 0
+            || entry.rfind(std::string(SaverIndex::kVariable) + "=", 0) == 0)
             continue;
         environment.push_back(entry);
     }
     if (index > 0)
         environment.push_back(std::string(kReadOnlySettings) + "=1");
+    // Started in the same second, each seeds its pictures apart from the others.
+    environment.push_back(std::string(SaverIndex::kVariable) + "=" + std::to_string(index));
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

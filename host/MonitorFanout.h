@@ -1,21 +1,22 @@
 // `--all-monitors`: one saverhost per monitor, each covering its monitor with a picture of its
-// own (`--monitor i`, or `--monitor NAME` on Wayland), started together and ended together.
+// own (`--monitor i`; on Wayland `--monitor NAME`), started together and ended together.
 // Whatever ends one of them (input, its window closing, a failure, its duration) ends them all,
-// and a SIGINT or SIGTERM to this process is passed on to every one. On Wayland an output
-// plugged in while they run gets a saver of its own, and one unplugged ends only its own. The first monitor's saver writes the settings; the others read them
+// and a SIGINT or SIGTERM to this process is passed on to every one; on Wayland an output plugged
+// in while they run gets a saver of its own, and one unplugged ends only its own. The first monitor's saver writes the settings; the others read them
 // but leave the file alone (kReadOnlySettings in their environment), so the file that stays is
-// always that of monitor 0.
+// always that of monitor 0. Each saver is told its index (SaverIndex), so that savers seeding
+// from the time in the same second still draw pictures of their own.
 #pragma once
 
 #include "CommandLine.h"
+#include "display/Display.h"
 
-#include <memory>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-class MonitorWatch;
 class SignalWatcher;
 
 class MonitorFanout {
@@ -41,8 +42,13 @@ public:
         const HostOptions& options, int index, const std::string& monitor = {});
 
 private:
-    // The monitors of the display the savers will show on; null when none can be listed.
-    static std::unique_ptr<MonitorWatch> WatchMonitors();
+    // How often a compositor's outputs are looked at again, for those plugged in meanwhile.
+    static constexpr std::chrono::milliseconds kLookAgainInterval { 500 };
+
+    // The monitors of the driver `request` gets, as --monitor takes them: numbers, or with
+    // `byName` the names the driver gives them. Empty when there are none.
+    static std::vector<std::string> Monitors(const DisplayRequest& request, bool byName);
+
     pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int index);
 
     std::vector<std::string> fArgs;

@@ -23,11 +23,6 @@ bool DisplayEnvironment::IsSet(const char* name)
     return value != nullptr && value[0] != '\0';
 }
 
-bool DisplayEnvironment::NamesAScreen()
-{
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("SDL_VIDEODRIVER");
-}
-
 std::string DisplayEnvironment::DisplayName()
 {
     const bool x11Only = ForcedKind() == Forced::x11;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "StopSignalEnd.h"
 #include "TempFolder.h"
 #include "TestImage.h"
 #include "WaylandCompositor.h"
@@ -82,7 +83,7 @@ protected:
     {
         child.Signal(SIGTERM);
         ChildResult result = child.Wait(10);
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
         return result;
     }
 

@@ -1,21 +1,18 @@
 #include "display/wayland/WaylandDisplay.h"
 
-#include "display/FpsOverlay.h"
+#include "display/DisplayEnvironment.h"
+#include "display/FrameSchedule.h"
+#include "display/WindowEvents.h"
 #include "display/wayland/LayerSurfaceRole.h"
 #include "display/wayland/ToplevelRole.h"
 #include "display/wayland/WaylandConnection.h"
 #include "display/wayland/WaylandCursor.h"
 #include "display/wayland/WaylandSurface.h"
-#include "interface/BWindow.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace {
-
-// More pending rectangles than this are merged into their union.
-constexpr size_t kMostPendingRects = 8;
 
 void set_error(std::string* error, const std::string& text)
 {
@@ -25,12 +22,45 @@ void set_error(std::string* error, const std::string& text)
 
 } // namespace
 
+const DisplayDriver WaylandDisplay::kDriver { "wayland", WaylandDisplay::Available,
+    WaylandDisplay::Create, WaylandDisplay::ListMonitors };
+
+bool WaylandDisplay::Available(const DisplayRequest& request, std::string*)
+{
+    using Forced = DisplayEnvironment::Forced;
+    const Forced forced = DisplayEnvironment::ForcedKind();
+    if (request.headless || forced == Forced::headless || forced == Forced::x11)
+        return false;
+    if (forced == Forced::wayland)
+        return true;
+    // Another program's window is an X11 window; a driver named for SDL is SDL's to take.
+    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !request.windowId
+        && !request.rootWindow && !DisplayEnvironment::IsSet("SDL_VIDEODRIVER");
+}
+
 std::unique_ptr<Display> WaylandDisplay::Create(std::string* error)
 {
     std::unique_ptr<WaylandConnection> connection = WaylandConnection::Connect(error);
     if (!connection)
         return nullptr;
     return std::make_unique<WaylandDisplay>(std::move(connection));
+}
+
+status_t WaylandDisplay::ListMonitors(std::vector<MonitorGeometry>* monitors, std::string* error)
+{
+    std::unique_ptr<WaylandConnection> connection = WaylandConnection::Connect(error);
+    if (!connection)
+        return B_ERROR;
+    monitors->clear();
+    for (const auto& output : connection->Outputs()) {
+        monitors->push_back(MonitorGeometry { output->Name(), output->X(), output->Y(),
+            output->LogicalWidth(), output->LogicalHeight() });
+    }
+    if (monitors->empty()) {
+        set_error(error, "the compositor has no outputs");
+        return B_ERROR;
+    }
+    return B_OK;
 }
 
 WaylandDisplay::WaylandDisplay(std::unique_ptr<WaylandConnection> connection)
@@ -42,13 +72,9 @@ WaylandDisplay::~WaylandDisplay()
     Close();
 }
 
-status_t WaylandDisplay::Open(const DisplayRequest& request, std::string* error)
+status_t WaylandDisplay::OpenWindow(
+    const DisplayRequest& request, OpenedWindow* opened, std::string* error)
 {
-    Close();
-    if (request.sizeGiven && (request.width <= 0 || request.height <= 0)) {
-        set_error(error, "the window size must be positive");
-        return B_BAD_VALUE;
-    }
     if (request.windowId || request.rootWindow) {
         set_error(error,
             "there is no window of another program to draw into on Wayland (--window-id and "
@@ -63,10 +89,10 @@ status_t WaylandDisplay::Open(const DisplayRequest& request, std::string* error)
     if (!globals.compositor || !globals.shm || (!globals.layerShell && !globals.wmBase)) {
         set_error(error,
             "the compositor offers no way to show a window (it lacks "
-            + std::string(!globals.compositor ? "wl_compositor"
-                    : !globals.shm            ? "wl_shm"
-                                              : "both zwlr_layer_shell_v1 and xdg_wm_base")
-            + ")");
+                + std::string(!globals.compositor ? "wl_compositor"
+                        : !globals.shm            ? "wl_shm"
+                                                  : "both zwlr_layer_shell_v1 and xdg_wm_base")
+                + ")");
         return B_UNSUPPORTED;
     }
 
@@ -76,10 +102,8 @@ status_t WaylandDisplay::Open(const DisplayRequest& request, std::string* error)
         status = CreateRole(request, output, error);
     if (status == B_OK && !WaitForConfigure(error))
         status = B_ERROR;
-    if (status != B_OK) {
-        Close();
+    if (status != B_OK)
         return status;
-    }
     TakeConfigure(fRole->AckConfigure());
     if (fLogicalWidth <= 0 || fLogicalHeight <= 0) {
         // A compositor that left the size to us: the request's, or the whole output.
@@ -94,21 +118,20 @@ status_t WaylandDisplay::Open(const DisplayRequest& request, std::string* error)
     }
     UpdatePixelSize();
 
-    const bool saving = request.mode == HostMode::save;
-    fInput = InputExitPolicy(saving && request.exitOnInput);
-    fCursor = std::make_unique<WaylandCursor>(*fConnection, saving && fCovering);
+    fCursor = std::make_unique<WaylandCursor>(
+        *fConnection, request.mode == HostMode::save && fCovering);
     if (WaylandSeat* seat = fConnection->Seat())
         seat->SetSink(this);
-    if (request.showFps)
-        fOverlay = std::make_unique<FpsOverlay>();
 
-    int refresh = 0;
-    if (output)
-        refresh = output->RefreshMilliHz();
-    else if (!fConnection->Outputs().empty())
-        refresh = fConnection->Outputs().front()->RefreshMilliHz();
-    double hz = refresh >= 24000 && refresh <= 500000 ? refresh / 1000.0 : kDefaultRefreshHz;
-    fFrameInterval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / hz));
+    const WaylandOutput* rated = output;
+    if (!rated && !fConnection->Outputs().empty())
+        rated = fConnection->Outputs().front().get();
+    const int32 refresh = rated ? rated->RefreshMilliHz() : 0;
+    opened->frameInterval = FrameSchedule::IntervalForRate(
+        refresh > 0 ? int32(std::lround(refresh / 1000.0)) : FrameSchedule::kDefaultRate);
+    opened->width = fWidth;
+    opened->height = fHeight;
+    opened->scale = TextScale();
     return B_OK;
 }
 
@@ -167,6 +190,7 @@ status_t WaylandDisplay::CreateRole(
 
 bool WaylandDisplay::WaitForConfigure(std::string* error)
 {
+    using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + WaylandConnection::kAnswerTimeout;
     while (!fRole->Configured() && !fRole->Closed()) {
         const auto left
@@ -215,10 +239,8 @@ int32 WaylandDisplay::BufferScale() const
     return std::max(scale, 1);
 }
 
-double WaylandDisplay::Scale() const
+double WaylandDisplay::TextScale() const
 {
-    if (!fSurface)
-        return 1;
     if (std::optional<uint32> preferred = fSurface->PreferredScale120())
         return *preferred / 120.0;
     return BufferScale();
@@ -245,165 +267,80 @@ void WaylandDisplay::UpdatePixelSize()
     fHeight = std::clamp(height, 1, kLargestSide);
 }
 
-void WaylandDisplay::Attach(BWindow* window)
+void WaylandDisplay::PollWindow(WindowEvents& events)
 {
-    fWindow = window;
-    // The host made it the size Width() x Height() said.
-    fWindowWidth = fWidth;
-    fWindowHeight = fHeight;
-    fNextFrame = Clock::now();
-    fWholeFrameDue = true;
-    fPending.clear();
-    fOverlayArea = PixelRect {};
-}
-
-void WaylandDisplay::NoteConnectionFailure(DisplayEvents* events)
-{
+    if (!fRole)
+        return;
+    fEvents = &events;
+    const bool connected = fConnection->Dispatch(0);
+    fEvents = nullptr;
     // A compositor that went away leaves nothing to show on: a close. One that found a fault in
     // what was sent is a failure, with its words.
-    events->closed = true;
-    if (fConnection->Failure() == WaylandFailure::protocol)
-        events->failure = fConnection->Message();
-}
-
-DisplayEvents WaylandDisplay::Poll()
-{
-    DisplayEvents events;
-    if (!fRole)
-        return events;
-    if (!fConnection->Dispatch(0)) {
-        NoteConnectionFailure(&events);
-        return events;
+    if (!connected) {
+        if (fConnection->Failure() == WaylandFailure::protocol)
+            events.Failed(fConnection->Message());
+        else
+            events.Closed();
+        return;
     }
     if (!fFailure.empty()) {
-        events.closed = true;
-        events.failure = fFailure;
-        return events;
+        events.Failed(fFailure);
+        return;
     }
     // The compositor closed the surface, or the output under it went away.
     if (fRole->Closed() || (fOutputName != 0 && !fConnection->FindOutput(fOutputName))) {
-        events.closed = true;
-        return events;
+        events.Closed();
+        return;
     }
-    if (fEndedByInput)
-        events.endedByInput = true;
-
+    const int32 width = fWidth, height = fHeight;
     if (fRole->ConfigurePending())
         TakeConfigure(fRole->AckConfigure());
     UpdatePixelSize();
-    if (fWindow && (fWindowWidth != fWidth || fWindowHeight != fHeight)) {
-        fWindow->ResizeTo(float(fWidth - 1), float(fHeight - 1)); // inclusive edges
-        fWindowWidth = fWidth;
-        fWindowHeight = fHeight;
-        events.resized = true;
-        events.width = fWidth;
-        events.height = fHeight;
-        fInput.Rebase();
-    }
-    // Wayland has no raising a window on one's own; activation needs a token from input.
-    if (fWindow)
-        fWindow->TakeActivationRequest();
-    return events;
+    if (fWidth != width || fHeight != height)
+        events.PointerRebase();
+    events.SizeIs(fWidth, fHeight);
 }
 
-void WaylandDisplay::AddPending(const PixelRect& rect)
+bool WaylandDisplay::FrameWanted()
 {
-    if (rect.IsEmpty())
-        return;
-    fPending.push_back(rect);
-    if (fPending.size() > kMostPendingRects) {
-        PixelRect all;
-        for (const PixelRect& r : fPending)
-            all = all | r;
-        fPending.assign(1, all);
-    }
+    return fSurface && fSurface->ReadyForFrame();
 }
 
-void WaylandDisplay::Present()
+bool WaylandDisplay::PrepareFrame(const Framebuffer& shadow, int32* width, int32* height)
 {
-    if (fWindow && fRole && fRole->Configured() && fFailure.empty()) {
-        if (!fShadow)
-            fShadow = std::make_unique<Framebuffer>(fWidth, fHeight);
-        const int32 oldWidth = fShadow->Width(), oldHeight = fShadow->Height();
-        fWindow->PresentInto(*fShadow, &fChanged);
-        if (oldWidth != fShadow->Width() || oldHeight != fShadow->Height())
-            fWholeFrameDue = true;
-        if (fWholeFrameDue) {
-            fPending.assign(1, fShadow->Rect());
-            fWholeFrameDue = false;
-        } else {
-            for (const PixelRect& rect : fChanged)
-                AddPending(rect);
-        }
-        const bool overlayChanged = fOverlay && fOverlay->Update(fWindow->Stats(), Clock::now());
-        if (fSurface->ReadyForFrame())
-            ShowFrame(overlayChanged);
-    }
-    Pace();
+    fShadow = &shadow;
+    *width = shadow.Width();
+    *height = shadow.Height();
+    return true;
 }
 
-void WaylandDisplay::ShowFrame(bool overlayChanged)
+bool WaylandDisplay::ShowPieces(const std::vector<FramePiece>& pieces)
 {
-    WaylandSurface::Patch patch;
-    bool overlayDue = false;
-    if (fOverlay) {
-        const PixelRect area = fOverlay->Area(fShadow->Width(), fShadow->Height());
-        if (!(area == fOverlayArea)) {
-            // Where the read-out was and is no more shows the picture again.
-            AddPending(fOverlayArea & fShadow->Rect());
-            fOverlayArea = area;
-            overlayDue = true;
-        }
-        overlayDue = overlayDue || overlayChanged;
-        for (const PixelRect& rect : fPending)
-            overlayDue = overlayDue || !(rect & area).IsEmpty();
-        if (!area.IsEmpty()) {
-            fOverlay->Compose(*fShadow, area, &fOverlayPixels);
-            patch.area = area;
-            patch.pixels = &fOverlayPixels;
-        }
-    }
-    if (fPending.empty() && !overlayDue)
-        return;
+    if (!fSurface || !fShadow)
+        return false;
     std::string error;
-    const uint64 before = fSurface->PixelsCopied();
-    switch (fSurface->Show(*fShadow, fPending, fOverlay ? &patch : nullptr, &error)) {
+    switch (fSurface->Show(*fShadow, pieces, &error)) {
     case WaylandSurface::ShowResult::shown:
-        fFramesUploaded++;
-        fPixelsUploaded += fSurface->PixelsCopied() - before;
-        fPending.clear();
-        break;
+        return true;
     case WaylandSurface::ShowResult::busy:
-        break;
+        return false;
     case WaylandSurface::ShowResult::failed:
         fFailure = error;
-        break;
+        return false;
     }
-}
-
-void WaylandDisplay::Pace()
-{
-    // A fixed schedule at the output's rate, as the headless backend keeps. The compositor's
-    // events (frame callbacks, releases, input) wait for the next Poll: waking for each would
-    // cost more than the frame they are about.
-    Clock::time_point now = Clock::now();
-    fNextFrame += fFrameInterval;
-    if (fNextFrame < now - fFrameInterval)
-        fNextFrame = now;
-    else if (fNextFrame > now)
-        std::this_thread::sleep_until(fNextFrame);
+    return false;
 }
 
 void WaylandDisplay::KeyPressed()
 {
-    if (fInput.KeyPressed())
-        fEndedByInput = true;
+    if (fEvents)
+        fEvents->KeyPressed();
 }
 
 void WaylandDisplay::ButtonPressed()
 {
-    if (fInput.ButtonPressed())
-        fEndedByInput = true;
+    if (fEvents)
+        fEvents->ButtonPressed();
 }
 
 void WaylandDisplay::PointerEntered(wl_surface* surface, uint32 serial, double x, double y)
@@ -413,31 +350,30 @@ void WaylandDisplay::PointerEntered(wl_surface* surface, uint32 serial, double x
     if (fCursor && fConnection->Seat())
         fCursor->Set(fConnection->Seat()->Pointer(), serial, BufferScale());
     // Measured afresh from where it came in.
-    fInput.Rebase();
-    fInput.PointerAt(int32(std::lround(x)), int32(std::lround(y)));
+    if (fEvents) {
+        fEvents->PointerRebase();
+        fEvents->PointerAt(int32(std::lround(x)), int32(std::lround(y)));
+    }
 }
 
 void WaylandDisplay::PointerMoved(double x, double y)
 {
-    if (fInput.PointerAt(int32(std::lround(x)), int32(std::lround(y))))
-        fEndedByInput = true;
+    if (fEvents)
+        fEvents->PointerAt(int32(std::lround(x)), int32(std::lround(y)));
 }
 
-void WaylandDisplay::Close()
+void WaylandDisplay::CloseWindow()
 {
-    fWindow = nullptr;
     if (WaylandSeat* seat = fConnection->Seat())
         seat->SetSink(nullptr);
     fCursor.reset();
     fRole.reset();
     fSurface.reset();
-    fOverlay.reset();
-    fOverlayArea = PixelRect {};
+    fShadow = nullptr;
     fOutputName = 0;
     fCovering = false;
     fLogicalWidth = fLogicalHeight = 0;
-    fPending.clear();
-    fWholeFrameDue = true;
-    fEndedByInput = false;
+    fWidth = fHeight = 0;
+    fFailure.clear();
     fConnection->Flush();
 }

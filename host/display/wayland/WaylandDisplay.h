@@ -1,4 +1,4 @@
-// The native Wayland backend, on libwayland-client.
+// The native Wayland driver, on libwayland-client; DisplayCore does the rest.
 //
 // - A `save` run that covers an output (--fullscreen, --monitor) is a layer surface on the
 //   overlay layer, above every window, where the compositor offers the wlr layer shell (sway,
@@ -7,10 +7,10 @@
 //   "saverhost", decorated by the compositor where it offers xdg-decoration, sized by its
 //   configure events (the attached window follows).
 // - Presenting: wl_shm buffers taken in turn, only the changed rectangles copied and damaged, a
-//   frame sent only when the compositor asks for one (a hidden surface gets nothing), nothing at
-//   all for a frame in which nothing changed; HiDPI through the output's scale.
-// - Input: in `save`, a key, a button, the wheel or a pointer moved beyond the X11 backend's
-//   threshold ends the run.
+//   frame sent only when the compositor has asked for one (FrameWanted: a hidden surface gets
+//   nothing), nothing at all for a frame in which nothing changed; HiDPI through the output's
+//   scale, or a fractional scale where the compositor offers one.
+// - Input: a key, a button, the wheel or a pointer move, for the core to judge.
 // - The end: the surface closed by the compositor, its output removed, or the connection lost
 //   end the run as a close does; a protocol error ends it with the compositor's message as a
 //   failure.
@@ -18,53 +18,53 @@
 //   errors, and so is --span (each output has surfaces of its own; --all-monitors covers them).
 #pragma once
 
-#include "display/Display.h"
-#include "display/InputExitPolicy.h"
+#include "display/DisplayCore.h"
+#include "display/DisplayDriver.h"
 #include "display/wayland/SurfaceRole.h"
 #include "display/wayland/WaylandSeat.h"
 
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-class FpsOverlay;
 class WaylandConnection;
 class WaylandCursor;
 class WaylandOutput;
 class WaylandSurface;
 
-class WaylandDisplay : public Display, private WaylandInputSink {
+class WaylandDisplay : public DisplayCore, private WaylandInputSink {
 public:
     static constexpr int32 kDefaultWidth = 800;
     static constexpr int32 kDefaultHeight = 600;
-    static constexpr int kDefaultRefreshHz = 60;
     // Configured sizes beyond this are taken for a fault, not an output; no picture is larger.
     static constexpr int32 kLargestSide = 16384;
-    using Clock = std::chrono::steady_clock;
 
-    // The backend for the compositor WAYLAND_DISPLAY names; null with `error` set ("cannot
-    // connect to Wayland display wayland-1") when it cannot be reached.
-    static std::unique_ptr<Display> Create(std::string* error);
+    // Its row in the driver table: wherever WAYLAND_DISPLAY names a compositor (or
+    // SAVERHOST_DISPLAY=wayland), unless the run draws into another program's window.
+    static const DisplayDriver kDriver;
 
     explicit WaylandDisplay(std::unique_ptr<WaylandConnection> connection);
     ~WaylandDisplay() override;
 
-    const char* Name() const override { return "wayland"; }
-    status_t Open(const DisplayRequest& request, std::string* error) override;
-    int32 Width() const override { return fWidth; }
-    int32 Height() const override { return fHeight; }
-    void Attach(BWindow* window) override;
-    DisplayEvents Poll() override;
-    void Present() override;
-    double Scale() const override;
-    const Framebuffer* Shadow() const override { return fShadow.get(); }
-    uint64 FramesUploaded() const override { return fFramesUploaded; }
-    uint64 PixelsUploaded() const override { return fPixelsUploaded; }
-    void Close() override;
+    const char* Name() const override { return kDriver.name; }
 
 private:
+    static bool Available(const DisplayRequest& request, std::string* why);
+    // Null with `error` set ("cannot connect to Wayland display wayland-1") when the compositor
+    // cannot be reached.
+    static std::unique_ptr<Display> Create(std::string* error);
+    // The compositor's outputs, in the order it announced them, by name.
+    static status_t ListMonitors(std::vector<MonitorGeometry>* monitors, std::string* error);
+
+    // DisplayCore
+    status_t OpenWindow(
+        const DisplayRequest& request, OpenedWindow* opened, std::string* error) override;
+    void PollWindow(WindowEvents& events) override;
+    bool FrameWanted() override;
+    bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height) override;
+    bool ShowPieces(const std::vector<FramePiece>& pieces) override;
+    void CloseWindow() override;
+
     // WaylandInputSink
     void KeyPressed() override;
     void ButtonPressed() override;
@@ -79,10 +79,7 @@ private:
     // The size in device pixels for the logical size and the scale.
     void UpdatePixelSize();
     int32 BufferScale() const;
-    void AddPending(const PixelRect& rect);
-    void ShowFrame(bool overlayChanged);
-    void Pace();
-    void NoteConnectionFailure(DisplayEvents* events);
+    double TextScale() const;
 
     std::unique_ptr<WaylandConnection> fConnection;
     std::unique_ptr<WaylandSurface> fSurface;
@@ -96,27 +93,11 @@ private:
     int32 fLogicalHeight = 0;
     int32 fWidth = 0;
     int32 fHeight = 0;
-    BWindow* fWindow = nullptr;
-    // The attached window's size, which follows fWidth x fHeight in Poll.
-    int32 fWindowWidth = 0;
-    int32 fWindowHeight = 0;
-    std::unique_ptr<Framebuffer> fShadow;
-    // What changed in the window and has not reached the screen yet.
-    std::vector<PixelRect> fPending;
-    std::vector<PixelRect> fChanged;
-    bool fWholeFrameDue = true;
-
-    InputExitPolicy fInput { false };
-    bool fEndedByInput = false;
-
-    std::unique_ptr<FpsOverlay> fOverlay;
-    PixelRect fOverlayArea;
-    std::vector<rgb_color> fOverlayPixels;
-
-    Clock::duration fFrameInterval {};
-    Clock::time_point fNextFrame;
-    // Why presenting failed (no buffer could be made); reported by the next Poll.
+    // The shadow the core shows from, as PrepareFrame was given it: what a buffer lacks comes
+    // from there.
+    const Framebuffer* fShadow = nullptr;
+    // While PollWindow runs: where input goes.
+    WindowEvents* fEvents = nullptr;
+    // Why presenting failed (no buffer could be made); reported by the next PollWindow.
     std::string fFailure;
-    uint64 fFramesUploaded = 0;
-    uint64 fPixelsUploaded = 0;
 };

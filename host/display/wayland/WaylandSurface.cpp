@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <functional>
 #include <wayland-client.h>
 
 namespace {
@@ -149,20 +150,36 @@ void WaylandSurface::Damage(const PixelRect& rect)
     wl_surface_damage(fSurface, x0, y0, x1 - x0, y1 - y0);
 }
 
-WaylandSurface::ShowResult WaylandSurface::Show(const Framebuffer& picture,
-    const std::vector<PixelRect>& changed, const Patch* patch, std::string* error)
+WaylandSurface::ShowResult WaylandSurface::Show(
+    const Framebuffer& picture, const std::vector<FramePiece>& pieces, std::string* error)
 {
     ShmBuffer* buffer = fPool.Acquire(picture.Width(), picture.Height(), error);
     if (!buffer)
         return error->empty() ? ShowResult::busy : ShowResult::failed;
 
-    // What is new and what else the buffer lacks of the screen, then the patch over both. The
-    // sweep's bands lie side by side (this frame's beside the last one, which this buffer lacks):
-    // copied as one rectangle, each row's pixels are touched once. A rectangle inside one
-    // already copied is not copied again (a new buffer lacks everything).
+    // The pieces of the picture and what else the buffer lacks of the screen, then the pieces
+    // drawn over it. The sweep's bands lie side by side (this frame's beside the last one, which
+    // this buffer lacks): copied as one rectangle, each row's pixels are touched once. A
+    // rectangle inside one already copied is not copied again (a new buffer lacks everything).
+    const rgb_color* first = picture.Pixels().data();
+    const rgb_color* last = first + picture.Pixels().size();
+    auto ofPicture = [&](const FramePiece& piece) {
+        return std::greater_equal<const rgb_color*>()(piece.pixels, first)
+            && std::less<const rgb_color*>()(piece.pixels, last);
+    };
     fDamage.clear();
-    fOrder.assign(changed.begin(), changed.end());
-    fOrder.insert(fOrder.end(), buffer->Stale().begin(), buffer->Stale().end());
+    fOrder.assign(buffer->Stale().begin(), buffer->Stale().end());
+    bool drawnOver = false;
+    for (const FramePiece& piece : pieces) {
+        const PixelRect r = piece.rect & buffer->Rect();
+        if (r.IsEmpty())
+            continue;
+        fDamage.push_back(r);
+        if (ofPicture(piece))
+            fOrder.push_back(r);
+        else
+            drawnOver = true;
+    }
     MergeNeighbours(&fOrder);
     for (const PixelRect& rect : fOrder) {
         const PixelRect r = rect & picture.Rect();
@@ -171,15 +188,33 @@ WaylandSurface::ShowResult WaylandSurface::Show(const Framebuffer& picture,
         buffer->Put(picture, r);
         fPixelsCopied += uint64(r.Width()) * uint64(r.Height());
     }
-    for (const PixelRect& rect : changed) {
-        const PixelRect r = rect & picture.Rect();
-        if (!r.IsEmpty())
-            fDamage.push_back(r);
+    // What is drawn over the picture stays over it in every buffer, until the picture itself is
+    // sent where it was (the read-out moved or gone) with nothing drawn over it.
+    if (drawnOver) {
+        fOver.clear();
+        for (const FramePiece& piece : pieces) {
+            if (ofPicture(piece) || piece.rect.IsEmpty())
+                continue;
+            Over over { piece.rect, {} };
+            for (int32 y = 0; y < piece.rect.Height(); y++) {
+                const rgb_color* row = piece.pixels + size_t(y) * size_t(piece.pitch);
+                over.pixels.insert(over.pixels.end(), row, row + piece.rect.Width());
+            }
+            fOver.push_back(std::move(over));
+        }
+    } else {
+        std::erase_if(fOver, [&](const Over& over) {
+            for (const FramePiece& piece : pieces) {
+                if ((piece.rect & over.rect) == over.rect)
+                    return true;
+            }
+            return false;
+        });
     }
-    if (patch && patch->pixels && !patch->area.IsEmpty()
-        && patch->pixels->size() == size_t(patch->area.Width()) * size_t(patch->area.Height())) {
-        buffer->Put(patch->area, patch->pixels->data(), patch->area.Width());
-        fDamage.push_back(patch->area & picture.Rect());
+    for (const Over& over : fOver) {
+        buffer->Put(over.rect, over.pixels.data(), over.rect.Width());
+        if (drawnOver)
+            fPixelsCopied += uint64(over.rect.Width()) * uint64(over.rect.Height());
     }
 
     if (fNewScale) {

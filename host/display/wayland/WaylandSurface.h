@@ -6,6 +6,7 @@
 // fractional scaling, by a viewport over a buffer of the exact size.
 #pragma once
 
+#include "display/FramePiece.h"
 #include "display/wayland/ShmBufferPool.h"
 #include "interface/Framebuffer.h"
 
@@ -22,13 +23,6 @@ struct wp_viewport;
 
 class WaylandSurface {
 public:
-    // Pixels drawn over the picture on their way to the screen (the frame-rate read-out).
-    struct Patch {
-        PixelRect area;
-        // area.Width() x area.Height(), rows top to bottom.
-        const std::vector<rgb_color>* pixels = nullptr;
-    };
-
     enum class ShowResult {
         // Committed.
         shown,
@@ -58,11 +52,12 @@ public:
     // The outputs the surface is on, as the compositor last said.
     const std::vector<wl_output*>& Outputs() const { return fOutputs; }
 
-    // Copies `changed` of `picture` (and `patch` over it) into a free buffer, together with
-    // whatever that buffer lacks of what the screen shows, and commits it with only `changed`
-    // and the patch as damage and a frame callback. `error` says why on failed.
-    ShowResult Show(const Framebuffer& picture, const std::vector<PixelRect>& changed,
-        const Patch* patch, std::string* error);
+    // Copies `pieces` in order (each of `picture`, or of anything drawn over it such as the
+    // frame-rate read-out) into a free buffer, together with whatever that buffer lacks of what
+    // the screen shows (from `picture`), and commits it with only the pieces as damage and a
+    // frame callback. `error` says why on failed.
+    ShowResult Show(
+        const Framebuffer& picture, const std::vector<FramePiece>& pieces, std::string* error);
     // Commits with no buffer: the role asks for its first configure so.
     void CommitEmpty();
     // Pixels copied into buffers so far (what was stale in a buffer included).
@@ -94,4 +89,10 @@ private:
     uint64 fPixelsCopied = 0;
     std::vector<PixelRect> fDamage;
     std::vector<PixelRect> fOrder;
+    // What was last drawn over the picture (the read-out), for every buffer to show.
+    struct Over {
+        PixelRect rect;
+        std::vector<rgb_color> pixels;
+    };
+    std::vector<Over> fOver;
 };

@@ -1,0 +1,148 @@
+#include "display/DisplayDrivers.h"
+
+#include "display/DisplayDriver.h"
+#include "display/DisplayEnvironment.h"
+#include "display/headless/HeadlessDisplay.h"
+
+#if SAVERHOST_HAVE_SDL
+#include "display/sdl/SdlDisplay.h"
+#endif
+#if SAVERHOST_HAVE_WAYLAND
+#include "display/wayland/WaylandDisplay.h"
+#endif
+
+#include <cstdlib>
+
+namespace {
+
+void set(std::string* text, const std::string& value)
+{
+    if (text)
+        *text = value;
+}
+
+#if !SAVERHOST_HAVE_SDL
+// Built without any on-screen driver: a display that is named is still not taken for none.
+bool screen_named(const DisplayRequest& request, std::string* why)
+{
+    if (request.headless)
+        return false;
+    if (!DisplayEnvironment::IsSet("DISPLAY") && !DisplayEnvironment::IsSet("WAYLAND_DISPLAY")) {
+        *why = DisplayEnvironment::kNoDisplay;
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Display> refuse_screen(std::string* error)
+{
+    *error = "cannot open display " + DisplayEnvironment::DisplayName()
+        + ": built without SDL (try --headless)";
+    return nullptr;
+}
+
+const DisplayDriver kNoScreenDriver { "sdl", screen_named, refuse_screen, nullptr };
+#endif
+
+#if !SAVERHOST_HAVE_WAYLAND
+// Built without the native driver: a compositor asked for by SAVERHOST_DISPLAY is not taken for
+// none; otherwise SDL's own Wayland driver stands in.
+bool wayland_forced(const DisplayRequest& request, std::string*)
+{
+    return !request.headless
+        && DisplayEnvironment::ForcedKind() == DisplayEnvironment::Forced::wayland;
+}
+
+std::unique_ptr<Display> refuse_wayland(std::string* error)
+{
+    *error = "cannot connect to Wayland display " + DisplayEnvironment::DisplayName()
+        + ": built without the Wayland driver";
+    return nullptr;
+}
+
+const DisplayDriver kNoWaylandDriver { "wayland", wayland_forced, refuse_wayland, nullptr };
+#endif
+
+// In order of preference (the native Wayland driver first: WAYLAND_DISPLAY wins over DISPLAY);
+// the headless driver last.
+const DisplayDriver* const kDrivers[] = {
+#if SAVERHOST_HAVE_WAYLAND
+    &WaylandDisplay::kDriver,
+#else
+    &kNoWaylandDriver,
+#endif
+#if SAVERHOST_HAVE_SDL
+    &SdlDisplay::kDriver,
+#else
+    &kNoScreenDriver,
+#endif
+    &HeadlessDisplay::kDriver,
+};
+
+// The first driver available for `request`; with it, in `passedOver`, why the first one passed
+// over could not run. Null with `error` set when none can.
+const DisplayDriver* choose(
+    const DisplayRequest& request, std::string* passedOver, std::string* error)
+{
+    if (DisplayEnvironment::ForcedKind() == DisplayEnvironment::Forced::invalid) {
+        *error = std::string(DisplayEnvironment::kForcedVariable)
+            + " must be wayland, x11 or headless, not '"
+            + std::getenv(DisplayEnvironment::kForcedVariable) + "'";
+        return nullptr;
+    }
+    std::string reason;
+    for (const DisplayDriver* driver : kDrivers) {
+        reason.clear();
+        if (driver->available(request, &reason))
+            return driver;
+        if (passedOver->empty())
+            *passedOver = reason;
+    }
+    // Nothing can run: the last driver's reason is the one that counts.
+    *error = reason;
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<Display> create_display(
+    const DisplayRequest& request, std::string* why, std::string* error)
+{
+    set(why, "");
+    set(error, "");
+    std::string passedOver;
+    std::string failure;
+    const DisplayDriver* driver = choose(request, &passedOver, &failure);
+    std::unique_ptr<Display> display = driver ? driver->create(&failure) : nullptr;
+    if (!display) {
+        set(error, failure);
+        return nullptr;
+    }
+    // A run that goes headless without asking is told why.
+    if (driver == &HeadlessDisplay::kDriver && !request.headless
+        && DisplayEnvironment::ForcedKind() != DisplayEnvironment::Forced::headless)
+        set(why, passedOver);
+    return display;
+}
+
+status_t list_monitors(
+    const DisplayRequest& request, std::vector<MonitorGeometry>* monitors, std::string* error)
+{
+    monitors->clear();
+    set(error, "");
+    std::string passedOver;
+    std::string failure;
+    const DisplayDriver* driver = choose(request, &passedOver, &failure);
+    if (driver && driver->list_monitors)
+        return driver->list_monitors(monitors, error);
+    set(error, driver ? std::string("the ") + driver->name + " display has no monitors" : failure);
+    return B_UNSUPPORTED;
+}
+
+const char* chosen_driver(const DisplayRequest& request)
+{
+    std::string passedOver;
+    std::string error;
+    const DisplayDriver* driver = choose(request, &passedOver, &error);
+    return driver ? driver->name : nullptr;
+}

@@ -380,7 +380,8 @@ const CommandSpec* find_command(const std::string& name)
 
 bool CommandLine::IsMonitorName(const std::string& text)
 {
-    if (text.empty() || text.size() > kMaxMonitorName || !std::isalnum(static_cast<unsigned char>(text[0])))
+    if (text.empty() || text.size() > kMaxMonitorName
+        || !std::isalnum(static_cast<unsigned char>(text[0])))
         return false;
     return std::all_of(text.begin(), text.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'
@@ -591,8 +592,6 @@ std::string CommandLine::Usage()
              "                             by id excepted); DISPLAY is then not opened\n"
              "  DISPLAY                    the X display, used otherwise; with neither set,\n"
              "                             save and config run headless\n"
-             "  WAYLAND_DISPLAY            the Wayland compositor, taken before DISPLAY (but\n"
-             "                             another program's window is always an X11 one)\n"
              "  SAVERHOST_DISPLAY          wayland, x11 or headless: that display and no other\n"
              "  XSCREENSAVER_WINDOW        the window to draw into, as --window-id\n"
              "  XDG_CONFIG_HOME            where the settings folder is (default ~/.config)\n"

@@ -40,6 +40,7 @@ DisplayRequest make_display_request(const HostOptions& options, const std::strin
     request.resizable
         = !options.windowId && !request.rootWindow && !options.fullscreen && !options.span;
     request.monitor = options.monitor;
+    request.monitorName = options.monitorName;
     // Its frame figures count what presenting costs, so there must be frames.
     request.presentUnseen = options.stats;
     return request;

@@ -349,6 +349,10 @@ double SaverSession::RunLoop(int* status)
             // next round is not watched.
             StopWatchdog::Guard guard = fWatchdog->Arm("presenting a frame");
             DisplayEvents events = display.Poll();
+            if (!events.failure.empty()) {
+                say(std::string(display.Name()) + " display: " + events.failure);
+                *status = 1;
+            }
             if (events.closed || events.endedByInput)
                 break;
             Clock::time_point now = Clock::now();

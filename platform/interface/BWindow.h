@@ -15,8 +15,8 @@
 // picture painted one call a pixel takes the sweep time to cross its view, whatever the view's
 // size: a small preview sweeps at the same speed as a full-screen view. The thread pays after
 // its outermost Unlock, holding no window lock, so others get the lock while it waits; the
-// window's own thread is charged but never waits. Waits come in slices of about 25 milliseconds,
-// a stall is not made up by a burst, a single wait lasts at most 35 ms, and a thread killed while
+// window's own thread is charged but never waits. Waits come in slices of a thirtieth of a second,
+// a stall is not made up by a burst, a single wait lasts at most 45 ms, and a thread killed while
 // it waits ends at once. A new window is unpaced.
 //
 // Stats() counters are plain stores made under the lock and may be read from any thread:

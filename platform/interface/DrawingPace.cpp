@@ -49,8 +49,10 @@ void DrawingPace::Settle()
     due = std::min(due + int64(owed / kPicosecondsPerNanosecond), now + longest);
     self.due = due;
     const int64 slice = kSlice * kNanosecondsPerMicrosecond;
-    if (due - self.waitedUntil >= slice && due - now >= slice / 2) {
-        self.waitedUntil = due;
+    if (due - self.lastBeat >= slice && due - now >= slice / 2) {
+        // On the rhythm's beat, not where this wait happens to end, so that the overshoot of one
+        // step does not shift the next; after a stall the rhythm starts again from here.
+        self.lastBeat = due - self.lastBeat < 2 * slice ? self.lastBeat + slice : due;
         kernel::sleep_until(due / kNanosecondsPerMicrosecond, kernel::kWaitPace);
     }
 }

@@ -11,11 +11,11 @@
 //   at a time reads the clock once a millisecond of work, not per call, and others get the lock
 //   while it waits.
 // - Settling moves the thread's due time on by what is owed. The thread waits (until its due
-//   time) once that is kSlice past where its last wait ended and at least half a slice ahead of the
-//   clock: so waits come in slices, never a sleep per call, and at the slice's rhythm whatever the
-//   drawing in between took, so that a picture grows in even steps. The longer the slice, the
-//   fewer times a paced thread wakes (40 times a second); the shorter, the smaller the step a
-//   picture takes on screen between them (a couple of frames' worth).
+//   time) once that has reached the next beat, kSlice after the last, and is at least half a slice
+//   ahead of the clock: so waits come in slices, never a sleep per call, and on a steady beat
+//   whatever the drawing in between took, so that a picture grows in even steps (after a stall the
+//   beats start again). The longer the slice, the fewer times a paced thread wakes (30 times a
+//   second); the shorter, the smaller the step a picture takes on screen between them.
 // - No catch-up: a due time more than kSlack behind the clock (the thread was stopped, the machine
 //   was busy, or the thread simply worked slower than its pace) is brought up to that mark, so
 //   after a stall the thread draws at most kSlack ahead of its pace.
@@ -42,9 +42,10 @@ public:
 
     static constexpr uint64 kPicosecondsPerMicrosecond = 1000000;
     static constexpr uint64 kSettleAt = 1000 * kPicosecondsPerMicrosecond; // 1 ms
-    static constexpr bigtime_t kSlice = 25000; // microseconds
+    // A thirtieth of a second: a step every other frame of a 60 Hz screen (microseconds).
+    static constexpr bigtime_t kSlice = 33333;
     static constexpr bigtime_t kSlack = 20000;
-    static constexpr bigtime_t kLongestWait = 35000;
+    static constexpr bigtime_t kLongestWait = 45000;
     static_assert(kLongestWait > kSlice, "a thread must be able to get a slice ahead");
 
     // The sweep time a window keeps when asked for `requested` microseconds: negative ones count
@@ -72,8 +73,8 @@ private:
         uint64 owed;
         // The monotonic time in nanoseconds at which what was settled is due (0: nothing yet).
         int64 due;
-        // The due time at which the thread's last wait ended (0: none yet).
-        int64 waitedUntil;
+        // The beat of the thread's last wait, on its due time's scale (0: none yet).
+        int64 lastBeat;
     };
 
     // With no window lock held: waits, as the contract says, for what is owed.

@@ -212,7 +212,7 @@ TEST_F(Pace, AStallIsNotMadeUpByABurst)
 }
 
 // Draws many calls in a tiny view at every update: a thread held to the pace would wait the
-// longest wait (35 ms) after each.
+// longest wait (45 ms) after each.
 class HeavyView : public BView {
 public:
     HeavyView()
@@ -238,7 +238,7 @@ TEST_F(Pace, TheWindowsOwnThreadNeverWaits)
     for (int i = 0; i < 100; i++)
         view->Invalidate();
     ASSERT_TRUE(eventually([&] { return view->draws.load() >= before + 100; }));
-    // Waiting, it would take 3.5 s.
+    // Waiting, it would take 4.5 s.
     EXPECT_LT(seconds_since(started), 1.0);
 }
 

@@ -1,7 +1,8 @@
 // Turns every signal that would end the process and is not a fault into a request to stop, which
-// the main loop polls or waits for: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and the other
-// terminating signals (the timers', SIGIO, SIGPWR, SIGXCPU, the real-time ones). A daemon, a
-// closing terminal or a CPU limit thus ends the run the clean way, with the settings written.
+// the main loop polls or waits for: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM
+// and the other terminating signals (the timers', SIGIO, SIGPWR, SIGXCPU, the real-time ones). A
+// daemon, a closing terminal or a CPU limit thus ends the run the clean way, with the settings
+// written.
 //
 // The signals are blocked and read from a signalfd, so no handler ever runs: nothing is done in
 // signal context, and no thread of the platform or of an add-on sees a system call interrupted.

@@ -54,7 +54,8 @@ std::vector<StopSignal> stop_signals()
 // /proc; -1 without it.
 long main_thread_sleeps(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    std::ifstream status(
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             return std::stol(line.substr(line.find(':') + 1));

@@ -97,7 +97,8 @@ TEST(StopWatchdog, RenewedRoundsAreSpared)
 
 namespace {
 
-// How often the watchdog's thread has left the CPU so far, from /proc; nothing when it is not found.
+// How often the watchdog's thread has left the CPU so far (from /proc), or nothing when it
+// is not found.
 std::optional<long> watchdog_switches()
 {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {

@@ -3,7 +3,6 @@
 // waits.
 #include "InterfaceTestSupport.h"
 #include "KernelTestSupport.h"
-
 #include "interface/DrawingPace.h"
 
 #include <atomic>

@@ -102,12 +102,11 @@ std::string StopWatchdog::DescribeTimeout(int32 timeoutMs)
 
 StopWatchdog::Guard StopWatchdog::Arm(const char* what)
 {
+    // Wakes nobody: the watchdog, looking at least once a deadline, counts from here.
     std::lock_guard<std::mutex> lock(fLock);
     fWhat = what;
     fCall++;
     fArmedAt = Clock::now();
-    if (fIdle)
-        Wake();
     return Guard(*this);
 }
 
@@ -138,10 +137,10 @@ void StopWatchdog::Watch()
     Clock::time_point sleptUntil = Clock::time_point::max();
     while (!fQuit) {
         if (fWhat == nullptr) {
-            fIdle = true;
-            Sleep(lock, Clock::time_point::max());
-            fIdle = false;
-            sleptUntil = Clock::time_point::max();
+            // Nothing to watch: a look within a deadline finds whatever is armed meanwhile in
+            // time, so that arming wakes nobody (the run loop arms for every frame).
+            sleptUntil = Clock::now() + std::min(limit, longestLook);
+            Sleep(lock, sleptUntil);
             continue;
         }
         if (fCall != call) {

@@ -12,14 +12,15 @@
 // settings are written (the old file stays) and no destructor runs, since the stuck call may hold
 // anything.
 //
-// The watchdog sleeps until the deadline is due (looking at least every kLongestLook), and only
-// time the process spends running counts. A stopped process (SIGSTOP, Ctrl-Z) shows when it is
-// continued: the watchdog reads SIGCONT from a descriptor of its own. A span in which the process
-// was continued counts as no more than kSlice, and a span that outlasted its planned end (stopped
-// without SIGCONT, by a debugger, say) counts only up to that end. So of a stopped span at most
-// kSlice counts (one look, without SIGCONT); the running time before the stop in that span may go
-// uncounted too, which delays the end a little, never hastens it. Without the descriptor the
-// watchdog looks every kSlice and counts every look as continued.
+// The watchdog sleeps until the deadline is due, looking at least every kLongestLook (with nothing
+// armed too, so that arming wakes nobody), and only time the process spends running counts. A
+// stopped process (SIGSTOP, Ctrl-Z) shows when it is continued: the watchdog reads SIGCONT from a
+// descriptor of its own. A span in which the process was continued counts as no more than kSlice,
+// and a span that outlasted its planned end (stopped without SIGCONT, by a debugger, say) counts
+// only up to that end. So of a stopped span at most kSlice counts (one look, without SIGCONT); the
+// running time before the stop in that span may go uncounted too, which delays the end a little,
+// never hastens it. Without the descriptor the watchdog looks every kSlice and counts every look
+// as continued.
 //
 // SIGCONT is blocked in the thread that makes the watchdog, and so in every thread made after it
 // (continuing a stopped process works all the same, and the signal does nothing else): make it
@@ -58,8 +59,8 @@ public:
     class Guard {
     public:
         ~Guard() { fDog.Disarm(); }
-        // The deadline starts again, for the next of a series of steps watched as one (the rounds
-        // of a loop). Wakes nobody: the watchdog counts from here when it next looks.
+        // The deadline starts again, for the next of a series of steps watched as one. Wakes
+        // nobody, as arming does not: the watchdog counts from here when it next looks.
         void Renew() { fDog.Renew(); }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
@@ -79,18 +80,17 @@ private:
 
     // A little of a stopped span may count: up to this much.
     static constexpr std::chrono::milliseconds kSlice { 50 };
-    // The longest the watchdog sleeps while a call is armed: of the running time before a stop,
-    // that much at most goes uncounted.
+    // The longest the watchdog sleeps (or the deadline, when shorter): of the running time before
+    // a stop, that much at most goes uncounted.
     static constexpr std::chrono::seconds kLongestLook { 1 };
 
     void Disarm();
     void Renew();
     // The watchdog's thread: counts each armed call's time until it is over or past the deadline.
     void Watch();
-    // Releases `lock` and sleeps until `until` (time_point::max(): for ever), a Wake() or a
-    // SIGCONT.
+    // Releases `lock` and sleeps until `until`, a Wake() or a SIGCONT.
     void Sleep(std::unique_lock<std::mutex>& lock, Clock::time_point until);
-    // With fLock held: ends the watchdog's sleep.
+    // With fLock held: ends the watchdog's sleep (for the end).
     void Wake();
     // Reads what SIGCONTs came into fContinued.
     void ReadContinued();
@@ -104,8 +104,6 @@ private:
     uint64 fCall = 0;
     // When the armed call began or was last renewed.
     Clock::time_point fArmedAt;
-    // The watchdog sleeps with no deadline, until a call is armed.
-    bool fIdle = false;
     bool fQuit = false;
     // SIGCONT came and has not been counted yet.
     bool fContinued = false;

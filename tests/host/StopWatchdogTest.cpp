@@ -120,22 +120,34 @@ std::optional<long> watchdog_switches()
 
 } // namespace
 
-// Armed with the deadline far off, and renewed as the run loop renews it, the watchdog sleeps
-// until its deadline is due (or a second, at most) instead of looking again and again.
+// With the deadline far off the watchdog sleeps until it is due (or a second, at most) instead of
+// looking again and again: through one long call renewed round after round, and through many
+// short calls armed one after another, as the run loop arms one a frame.
 TEST(StopWatchdog, SleepsWhileTheDeadlineIsFarOff)
 {
     if (!std::filesystem::exists("/proc/self/task"))
         GTEST_SKIP() << "no /proc/self/task";
     StopWatchdog dog(5000);
-    StopWatchdog::Guard guard = dog.Arm("a long call");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        StopWatchdog::Guard guard = dog.Arm("a long call");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::optional<long> before = watchdog_switches();
+        ASSERT_TRUE(before) << "no thread named StopWatchdog";
+        for (int i = 0; i < 60; i++) {
+            guard.Renew();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // Looking every 50 ms, it would have woken a dozen times.
+        EXPECT_LE(*watchdog_switches() - *before, 4);
+    }
     const std::optional<long> before = watchdog_switches();
-    ASSERT_TRUE(before) << "no thread named StopWatchdog";
     for (int i = 0; i < 60; i++) {
-        guard.Renew();
+        {
+            StopWatchdog::Guard guard = dog.Arm("a round");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // Looking every 50 ms, it would have woken a dozen times.
+    // Woken by every arming, it would have woken sixty times.
     EXPECT_LE(*watchdog_switches() - *before, 4);
 }
 

@@ -88,7 +88,7 @@ bool SignalWatcher::StopRequested()
 
 bool SignalWatcher::WaitForStop(std::chrono::steady_clock::time_point until)
 {
-    if (StopRequested())
+    if (fSignal != 0)
         return true;
     if (fFd < 0) {
         // The signals keep their default action: one ends the process, sleeping or not.
@@ -96,6 +96,7 @@ bool SignalWatcher::WaitForStop(std::chrono::steady_clock::time_point until)
             std::min(until, std::chrono::steady_clock::now() + std::chrono::seconds(1)));
         return false;
     }
+    // A signal that came already makes the descriptor readable: no wait at all.
     pollfd fd = { fFd, POLLIN, 0 };
     poll_until(&fd, 1, until);
     return StopRequested();

@@ -4,7 +4,6 @@
 #include "AddonLibrary.h"
 #include "CpuTime.h"
 #include "DisplayRequestBuilder.h"
-#include "FolderMaker.h"
 #include "FrameRecorder.h"
 #include "MonitorFanout.h"
 #include "SettingsStore.h"
@@ -16,6 +15,7 @@
 #include "interface/BView.h"
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
+#include "storage/OutputFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -120,7 +120,7 @@ bool SaverSession::PrepareOutputFiles()
         }
     }
     if (!fOptions.snapshotPath.empty()
-        && !FolderMaker::ForPictures().MakeParent(fOptions.snapshotPath, &error)) {
+        && OutputFile(fOptions.snapshotPath, OutputKind { "snapshot" }).Check(&error) != B_OK) {
         say(error);
         return false;
     }
@@ -199,7 +199,7 @@ bool SaverSession::TakeSnapshot()
     if (fWindow->WriteSnapshot(path.c_str(), &reason) == B_OK)
         return true;
     // The reason names the file, unless it is about the window.
-    say("snapshot " + (reason.rfind(path, 0) == 0 ? reason : path + ": " + reason));
+    say(reason.find(path) != std::string::npos ? reason : "snapshot " + path + ": " + reason);
     return false;
 }
 

@@ -18,4 +18,6 @@ public:
 
     // "saverhost info: <path>: <reason>" and a newline, both escaped.
     static std::string ErrorLine(const std::string& path, const std::string& reason);
+    // "saverhost info: <reason>" and a newline, for a reason that names its file itself.
+    static std::string ErrorLine(const std::string& reason);
 };

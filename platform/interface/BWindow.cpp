@@ -229,7 +229,8 @@ status_t BWindow::WriteSnapshot(const char* path, std::string* error)
         width = fState->framebuffer.Width();
         height = fState->framebuffer.Height();
     }
-    return write_png(path, copy.data(), width, height, error);
+    return write_png(
+        path, copy.data(), width, height, error, OutputKind { "snapshot", false, false });
 }
 
 WindowStats BWindow::Stats() const

@@ -291,18 +291,27 @@ TEST_F(Saverhost, SavesTheSettingsWithoutProc)
 }
 
 // The reason reaches the user; the settings are still written, since a lost picture is no reason
-// to lose them too.
+// to lose them too. The snapshot's folder goes away during the run.
 TEST_F(Saverhost, ASnapshotThatCannotBeWrittenSaysWhyAndTheSettingsAreKept)
 {
-    const std::string snapshot = fDir / "taken.png";
-    ASSERT_EQ(mkdir(snapshot.c_str(), 0700), 0);
-    ChildResult r = Run(ProbeRun("save", { "--snapshot", snapshot }));
+    const std::string folder = fDir / "shots";
+    const std::string ready = fDir / "ready";
+    ChildProcess child(fDir.Path());
+    for (const auto& [name, value] : Env({ { "HOST_PROBE_READY", ready } }))
+        child.SetEnv(name, value);
+    ASSERT_TRUE(child.Start(SAVERHOST,
+        { "save", "--headless", "--duration", "1", "--settings", Settings(), "--snapshot",
+            folder + "/taken.png", HOST_PROBE }));
+    ASSERT_TRUE(wait_for_file(ready));
+    std::filesystem::rename(folder, fDir / "gone");
+    ChildResult r = child.Wait();
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     EXPECT_EQ(count_lines(r.err), 1) << r.err;
-    EXPECT_NE(r.err.find("Is a directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(folder + " does not exist"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("general error"), std::string::npos) << r.err;
     BMessage settings;
     EXPECT_TRUE(read_settings(Settings(), &settings));
+    EXPECT_EQ(list_folder(fDir / "gone"), std::vector<std::string> {});
 }
 
 // Pictures are ordinary files: their mode is the user's umask's to choose, not ours.

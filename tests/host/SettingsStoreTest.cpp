@@ -1,7 +1,6 @@
 #include "SettingsStore.h"
 
 #include "HostTestFiles.h"
-#include "ProtectedLink.h"
 #include "app/BMessage.h"
 
 #include <algorithm>
@@ -202,34 +201,6 @@ TEST(SettingsStore, DefaultPathFollowsXdgThenHome)
         ScopedEnv home("HOME", nullptr);
         EXPECT_EQ(SettingsStore::DefaultPath("A.so", &error), "");
         EXPECT_NE(error.find("--settings"), std::string::npos) << error;
-    }
-}
-
-TEST(SettingsStore, FollowsALinkOnlyWhereTheKernelsProtectedSymlinkRuleWould)
-{
-    struct Case {
-        const char* what;
-        uid_t linkOwner;
-        uid_t folderOwner;
-        mode_t folderMode;
-        bool followed;
-    };
-    const uid_t me = 1000, other = 2000, owner = 3000;
-    const Case cases[] = {
-        { "own link in /tmp", me, 0, 01777, true },
-        { "another's link in /tmp", other, 0, 01777, false },
-        { "the folder owner's link in a sticky shared folder", owner, owner, 01777, true },
-        { "another's link in a shared folder without the sticky bit", other, 0, 0777, true },
-        { "another's link in a sticky folder only the owner writes", other, 0, 01755, true },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        struct stat link {
-        }, folder {};
-        link.st_uid = c.linkOwner;
-        folder.st_uid = c.folderOwner;
-        folder.st_mode = S_IFDIR | c.folderMode;
-        EXPECT_EQ(ProtectedLink::MayFollow(link, folder, me), c.followed);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "SignalWatcher.h"
 
 #if SAVERHOST_HAVE_SDL
-#include "display/sdl/MonitorList.h"
+#include "display/x11/MonitorList.h"
 #endif
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "display/DisplayEnvironment.h"
 #include "display/DisplayScale.h"
 #include "display/FpsOverlay.h"
-#include "display/sdl/MonitorList.h"
-#include "display/sdl/X11ErrorGuard.h"
-#include "display/sdl/X11Resources.h"
-#include "display/sdl/X11WindowProbe.h"
+#include "display/x11/MonitorList.h"
+#include "display/x11/X11ErrorGuard.h"
+#include "display/x11/X11Resources.h"
+#include "display/x11/X11WindowProbe.h"
 #include "interface/BWindow.h"
 
 #include <SDL.h>

@@ -1,4 +1,4 @@
-#include "display/sdl/X11Library.h"
+#include "display/x11/X11Library.h"
 
 #include <dlfcn.h>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "display/sdl/MonitorList.h"
+#include "display/x11/MonitorList.h"
 
 #include "display/DisplayEnvironment.h"
-#include "display/sdl/X11Library.h"
+#include "display/x11/X11Library.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>

@@ -1,6 +1,6 @@
-#include "display/sdl/X11Resources.h"
+#include "display/x11/X11Resources.h"
 
-#include "display/sdl/X11Library.h"
+#include "display/x11/X11Library.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,6 +1,6 @@
-#include "display/sdl/X11ErrorGuard.h"
+#include "display/x11/X11ErrorGuard.h"
 
-#include "display/sdl/X11Library.h"
+#include "display/x11/X11Library.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

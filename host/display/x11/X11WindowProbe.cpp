@@ -1,4 +1,4 @@
-#include "display/sdl/X11WindowProbe.h"
+#include "display/x11/X11WindowProbe.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>

@@ -3,6 +3,7 @@
 #include "AddonLocator.h"
 #include "info/AddonSummary.h"
 #include "info/ResourceFormatter.h"
+#include "support/Printable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,13 +25,6 @@ bool is_addon_name(const std::string& name)
 {
     return name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0
         && name.compare(0, 3, "lib") != 0;
-}
-
-// Without the quotes: names come from the file system and may hold anything.
-std::string escaped(const std::string& text)
-{
-    std::string quoted = ResourceFormatter::Quote(text);
-    return quoted.substr(1, quoted.size() - 2);
 }
 
 std::string padded(const std::string& text, size_t width)
@@ -67,17 +61,18 @@ std::string list_addons(const std::vector<std::string>& folders, const std::stri
         if (int code = addon_files(folder, &names); code != 0) {
             // A folder of the search path that is not there is no news.
             if (code != ENOENT)
-                out += escaped(folder) + ": cannot be read: " + std::strerror(code) + "\n";
+                out += printable(folder) + ": cannot be read: " + std::strerror(code) + "\n";
             continue;
         }
         std::string error;
         std::vector<Row> rows;
         size_t nameWidth = 4, versionWidth = 7;
         for (const std::string& file : names) {
-            Row row { escaped(file.substr(0, file.size() - 3)), folder + "/" + file, "-", "" };
+            Row row { printable(file.substr(0, file.size() - 3)), folder + "/" + file, "-", "" };
             AddonSummary summary;
             if (AddonSummary::Read(row.path, &summary, &error) != B_OK) {
-                row.text = "cannot be read: " + error;
+                // The reason may quote the file: a resource's name, say.
+                row.text = "cannot be read: " + printable(error);
             } else {
                 if (!summary.version.empty())
                     row.version = summary.version;
@@ -89,7 +84,7 @@ std::string list_addons(const std::vector<std::string>& folders, const std::stri
         }
         if (rows.empty())
             continue;
-        out += escaped(folder) + ":\n";
+        out += printable(folder) + ":\n";
         out += "    " + padded("NAME", nameWidth) + "  " + padded("VERSION", versionWidth)
             + "  DESCRIPTION\n";
         for (const Row& row : rows) {

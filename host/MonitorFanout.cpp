@@ -1,6 +1,7 @@
 #include "MonitorFanout.h"
 
 #include "SignalWatcher.h"
+#include "say.h"
 
 #if SAVERHOST_HAVE_SDL
 #include "display/x11/MonitorList.h"
@@ -25,11 +26,6 @@ namespace {
 constexpr std::chrono::seconds kEndTimeout { 30 };
 // A child's exit status when exec fails, as the shell's.
 constexpr int kExecFailed = 127;
-
-void say(const std::string& line)
-{
-    std::fprintf(stderr, "saverhost: %s\n", line.c_str());
-}
 
 // "shot.png" -> "shot-1.png"; "shot" -> "shot-1".
 std::string numbered_file(const std::string& path, int index)

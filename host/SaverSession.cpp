@@ -15,6 +15,7 @@
 #include "interface/BView.h"
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
+#include "say.h"
 #include "storage/OutputFile.h"
 
 #include <cerrno>
@@ -33,11 +34,6 @@ using Clock = std::chrono::steady_clock;
 constexpr rgb_color kSaverBackground = { 0, 0, 0, 255 };
 // The light grey of a settings panel.
 constexpr rgb_color kConfigBackground = { 216, 216, 216, 255 };
-
-void say(const std::string& line)
-{
-    std::fprintf(stderr, "saverhost: %s\n", line.c_str());
-}
 
 std::string file_name(const std::string& path)
 {

@@ -6,6 +6,7 @@
 #include "SaverSession.h"
 #include "SignalWatcher.h"
 #include "info/InfoCommand.h"
+#include "say.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,7 +23,8 @@ namespace {
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "saverhost: %s\n%s\n", message.c_str(), CommandLine::UsageHint());
+    say(message);
+    std::fprintf(stderr, "%s\n", CommandLine::UsageHint());
     return 2;
 }
 
@@ -33,8 +35,8 @@ int flush_stdout(int status)
     const int failed = std::fflush(stdout) == 0 ? 0 : errno;
     if (failed == 0 && !std::ferror(stdout))
         return status;
-    std::fprintf(stderr, "saverhost: cannot write to standard output%s%s\n", failed ? ": " : "",
-        failed ? std::strerror(failed) : "");
+    say(std::string("cannot write to standard output") + (failed ? ": " : "")
+        + (failed ? std::strerror(failed) : ""));
     return status == 0 ? 1 : status;
 }
 
@@ -65,14 +67,14 @@ int run(int argc, char** argv)
     std::string addonPath
         = AddonLocator::Resolve(options.addon, AddonLocator::DefaultFolders(), &error);
     if (addonPath.empty()) {
-        std::fprintf(stderr, "saverhost: %s\n", error.c_str());
+        say(error);
         return 1;
     }
 
     if (options.command == HostCommand::info) {
         struct stat st;
         if (stat(addonPath.c_str(), &st) != 0) {
-            std::fprintf(stderr, "saverhost: %s: %s\n", addonPath.c_str(), std::strerror(errno));
+            say(addonPath + ": " + std::strerror(errno));
             return 1;
         }
         InfoOptions info;
@@ -82,7 +84,7 @@ int run(int argc, char** argv)
     }
 
     for (const std::string& note : options.ignored)
-        std::fprintf(stderr, "saverhost: %s\n", note.c_str());
+        say(note);
 
     // A screen-saver framework names the window to draw into in the environment; a place asked
     // for on the command line wins.
@@ -94,8 +96,7 @@ int run(int argc, char** argv)
             if (CommandLine::ParseWindowId(id, &value))
                 options.windowId = value;
             else
-                std::fprintf(stderr,
-                    "saverhost: XSCREENSAVER_WINDOW='%s' is not a window id; ignored\n", id);
+                say(std::string("XSCREENSAVER_WINDOW='") + id + "' is not a window id; ignored");
         }
     }
 
@@ -122,9 +123,9 @@ int main(int argc, char** argv)
     try {
         return flush_stdout(run(argc, argv));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "saverhost: %s\n", e.what());
+        say(e.what());
     } catch (...) {
-        std::fprintf(stderr, "saverhost: unexpected failure\n");
+        say("unexpected failure");
     }
     return 1;
 }

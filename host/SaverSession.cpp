@@ -23,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 
@@ -53,6 +55,55 @@ SaverSession::SaverSession(
 SaverSession::~SaverSession() = default;
 
 int SaverSession::Run()
+{
+    try {
+        return RunPhases();
+    } catch (const std::bad_alloc&) {
+        // Nothing that needs memory to say it.
+        std::fputs("saverhost: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        say(e.what());
+    }
+    EndCutShort();
+    return 1;
+}
+
+void SaverSession::EndCutShort()
+{
+    // Each step on its own: one that fails as well must not skip the next.
+    auto attempt = [](auto step) {
+        try {
+            step();
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    attempt([&] {
+        if (fStarted)
+            StopAddon();
+    });
+    attempt([&] {
+        if (fInitialized)
+            SaveSettings();
+    });
+    attempt([&] {
+        if (fWindow != nullptr)
+            CloseWindow();
+    });
+    if (!attempt([&] {
+            fThreadsLeft = list_threads();
+            fSemsLeft = list_sems();
+        })) {
+        // Whether a thread of the add-on still runs is not known: it stays loaded.
+        fAddon.Abandon();
+        fAddonLeftRunning = true;
+        return;
+    }
+    UnloadAddon();
+}
+
+int SaverSession::RunPhases()
 {
     if (!OpenSettingsStore() || !LoadAddon() || !PrepareOutputFiles() || !ChooseDisplay())
         return 1;
@@ -101,10 +152,18 @@ bool SaverSession::LoadAddon()
     return true;
 }
 
+bool SaverSession::ReadOnlySettings()
+{
+    // Of the savers on every monitor only the first keeps its settings.
+    const char* readOnly = std::getenv(MonitorFanout::kReadOnlySettings);
+    return readOnly != nullptr && std::strcmp(readOnly, "1") == 0;
+}
+
 bool SaverSession::PrepareOutputFiles()
 {
     std::string error;
-    if (fStore->MakeFolder(&error) != B_OK) {
+    // Settings that are only read need no folder, and may be where this user cannot write.
+    if (!ReadOnlySettings() && fStore->MakeFolder(&error) != B_OK) {
         say(error);
         return false;
     }
@@ -147,6 +206,7 @@ void SaverSession::StartAddon()
         StopWatchdog::Guard guard = fWatchdog->Arm("module_initialize");
         fAddon.Exports().module_initialize(settings);
     }
+    fInitialized = true;
 
     MakeWindow();
 
@@ -154,6 +214,7 @@ void SaverSession::StartAddon()
     // holds no lock of the window across any entry point.
     StopWatchdog::Guard guard
         = fWatchdog->Arm(Saving() ? "module_start_saving" : "module_start_config");
+    fStarted = true;
     if (Saving())
         fAddon.Exports().module_start_saving(fView);
     else
@@ -204,6 +265,7 @@ void SaverSession::StopAddon()
     // A stop that never returns would keep the screen covered for ever.
     StopWatchdog::Guard guard
         = fWatchdog->Arm(Saving() ? "module_stop_saving" : "module_stop_config");
+    fStarted = false;
     if (Saving())
         fAddon.Exports().module_stop_saving();
     else
@@ -229,20 +291,25 @@ bool SaverSession::SaveSettings()
     int32 archiveSize = 0;
     {
         StopWatchdog::Guard guard = fWatchdog->Arm("module_cleanup");
+        fInitialized = false;
         fAddon.Exports().module_cleanup(&archive, &archiveSize);
     }
-    bool saved = true;
-    // Of the savers on every monitor only the first keeps its settings.
-    const char* readOnly = std::getenv(MonitorFanout::kReadOnlySettings);
-    if (archive != nullptr && archiveSize > 0 && !(readOnly && std::strcmp(readOnly, "1") == 0)) {
-        std::string error;
-        if (fStore->Save(archive, size_t(archiveSize), &error) != B_OK) {
-            say(error);
-            saved = false;
-        }
+    // The buffer is ours now, whatever happens to the write.
+    std::unique_ptr<void, void (*)(void*)> owned(archive, std::free);
+    // Nothing with no size is no settings; the old file stays.
+    if (archive == nullptr && archiveSize == 0)
+        return true;
+    if (ReadOnlySettings())
+        return true;
+    // Anything else without bytes (nothing with a size, or a size of 0 or less) is not a
+    // flattened message, which Save says.
+    const size_t size = archive != nullptr && archiveSize > 0 ? size_t(archiveSize) : 0;
+    std::string error;
+    if (fStore->Save(archive, size, &error) != B_OK) {
+        say(error);
+        return false;
     }
-    std::free(archive);
-    return saved;
+    return true;
 }
 
 void SaverSession::Unload()

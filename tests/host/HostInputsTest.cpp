@@ -260,6 +260,38 @@ TEST_F(Saverhost, SettingsThatDoNotUnflattenAreNotWritten)
         EXPECT_EQ(name.find(".probe.settings."), std::string::npos) << name;
 }
 
+// A size of 0 or less is no size: what the add-on handed back is not a flattened message, except
+// for nothing at all with 0, which is no settings.
+TEST_F(Saverhost, SettingsHandedBackWithoutASizeAreNotWritten)
+{
+    ASSERT_TRUE(ran_cleanly(Run(ProbeRun("save"))));
+    const std::string good = read_file(Settings());
+    const struct {
+        const char* what;
+        std::map<std::string, std::optional<std::string>> env;
+        int status;
+    } cases[] = {
+        { "nothing with 100",
+            { { "HOST_PROBE_CLEANUP_NOTHING", "1" }, { "HOST_PROBE_CLEANUP_SIZE", "100" } }, 1 },
+        { "a message with -1", { { "HOST_PROBE_CLEANUP_SIZE", "-1" } }, 1 },
+        { "a message with 0", { { "HOST_PROBE_CLEANUP_SIZE", "0" } }, 1 },
+        { "nothing with 0",
+            { { "HOST_PROBE_CLEANUP_NOTHING", "1" }, { "HOST_PROBE_CLEANUP_SIZE", "0" } }, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildResult r = Run(ProbeRun("save"), c.env);
+        EXPECT_EQ(r.exitStatus, c.status) << r.err;
+        EXPECT_EQ(count_lines(r.err), c.status) << r.err;
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find("not a flattened message; " + Settings() + " is kept"),
+                std::string::npos)
+                << r.err;
+        }
+        EXPECT_EQ(read_file(Settings()), good);
+    }
+}
+
 // Without /proc the unnamed temporary cannot be named through /proc/self/fd; the settings are
 // saved all the same, and nothing is left beside them.
 TEST_F(Saverhost, SavesTheSettingsWithoutProc)

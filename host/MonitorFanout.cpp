@@ -47,6 +47,21 @@ int status_of(int waitStatus)
     return 1;
 }
 
+// A saver that ends by itself says why; one that a signal ended cannot, so the line is said here.
+void say_how_it_ended(size_t index, int waitStatus)
+{
+    if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == kExecFailed) {
+        say("the saver on monitor " + std::to_string(index) + " could not be run");
+    } else if (WIFSIGNALED(waitStatus)) {
+        const int signal = WTERMSIG(waitStatus);
+        const char* name = sigabbrev_np(signal);
+        const char* text = strsignal(signal);
+        say("the saver on monitor " + std::to_string(index) + " ended by signal "
+            + (name ? "SIG" + std::string(name) : std::to_string(signal)) + " ("
+            + (text ? text : "unknown") + ")" + (WCOREDUMP(waitStatus) ? ", core dumped" : ""));
+    }
+}
+
 } // namespace
 
 MonitorFanout::MonitorFanout(
@@ -118,18 +133,24 @@ std::optional<int> MonitorFanout::Run()
     }
 
     bool ending = false;
+    bool killed = false;
     std::chrono::steady_clock::time_point endBy;
     size_t running = children.size();
     while (running > 0) {
         bool stop = fSignals.StopRequested() || startFailed;
-        for (pid_t& pid : children) {
+        for (size_t i = 0; i < children.size(); i++) {
+            pid_t& pid = children[i];
             if (pid <= 0)
                 continue;
             int waitStatus = 0;
             pid_t got = waitpid(pid, &waitStatus, WNOHANG);
             if (got == pid || (got < 0 && errno == ECHILD)) {
-                if (got == pid)
+                if (got == pid) {
                     status = std::max(status, status_of(waitStatus));
+                    // One that had to be killed is said already.
+                    if (!(killed && WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGKILL))
+                        say_how_it_ended(i, waitStatus);
+                }
                 pid = 0;
                 running--;
                 stop = true;
@@ -153,6 +174,7 @@ std::optional<int> MonitorFanout::Run()
                 }
             }
             endBy = std::chrono::steady_clock::time_point::max();
+            killed = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
@@ -171,6 +193,9 @@ pid_t MonitorFanout::Spawn(
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    // Only the first saver writes the settings, and none when this run may not write them.
+    const char* readOnly = std::getenv(kReadOnlySettings);
+    const bool writes = index == 0 && !(readOnly != nullptr && std::strcmp(readOnly, "1") == 0);
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; variable++) {
         std::string entry = *variable;
@@ -180,7 +205,7 @@ pid_t MonitorFanout::Spawn(
             continue;
         environment.push_back(entry);
     }
-    if (index > 0)
+    if (!writes)
         environment.push_back(std::string(kReadOnlySettings) + "=1");
     std::vector<char*> envp;
     for (std::string& entry : environment)

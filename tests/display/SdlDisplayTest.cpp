@@ -772,13 +772,42 @@ TEST_F(MonitorTest, TheSaversEndWhenTheirParentIsKilled)
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }
 
+// Read-only for one saver, and for the savers of every monitor, the first's included.
 TEST_F(MonitorTest, AReadOnlySaverLeavesTheSettingsAlone)
 {
     fEnvironment.push_back({ "SAVERHOST_READ_ONLY_SETTINGS", "1" });
-    std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "1" });
-    ASSERT_NE(FindWindow(*saver), 0u);
-    Terminate(*saver);
-    EXPECT_FALSE(std::filesystem::exists(Settings()));
+    const struct {
+        std::vector<std::string> place;
+        size_t windows;
+    } cases[] = {
+        { { "--monitor", "1" }, 1 },
+        { { "--all-monitors" }, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place[0]);
+        std::unique_ptr<ChildProcess> saver = Start("save", c.place);
+        ASSERT_EQ(FindWindows(c.windows).size(), c.windows) << saver->Wait(1).err;
+        Terminate(*saver);
+        EXPECT_TRUE(FindWindows(0).empty()) << "every saver ended";
+        EXPECT_FALSE(std::filesystem::exists(Settings()));
+    }
+}
+
+// A saver that dies ends the others, and saverhost says which one ended and how. (SIGKILL, as the
+// kernel's OOM killer sends it: a sanitizer's run-time would catch a SIGSEGV and exit instead.)
+TEST_F(MonitorTest, ASaverThatDiesIsNamed)
+{
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--all-monitors" });
+    std::vector<uint64> windows = FindWindows(2);
+    ASSERT_EQ(windows.size(), 2u) << saver->Wait(1).err;
+    ChildResult pid = Tool("xdotool", { "getwindowpid", std::to_string(windows[1]) });
+    ASSERT_GT(std::atoi(pid.out.c_str()), 0) << pid.err;
+    ASSERT_EQ(kill(std::atoi(pid.out.c_str()), SIGKILL), 0);
+    ChildResult result = saver->Wait(10);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(result.err, "saverhost: the saver on monitor 1 ended by signal SIGKILL (Killed)\n");
+    EXPECT_TRUE(FindWindows(0).empty()) << "every saver ended";
 }
 
 // --- HiDPI ---------------------------------------------------------------------------------

@@ -335,7 +335,9 @@ TEST(SettingsStore, RemovesTheStaleTemporariesOfProcessesThatAreGone)
     const std::string stale = ".x.settings.tmp." + std::to_string(gone);
     const std::string live = ".x.settings.tmp." + std::to_string(alive);
     const std::string other = ".y.settings.tmp." + std::to_string(gone);
-    for (const std::string& name : { stale, live, other })
+    // Not a name saverhost writes, though its number is that of a process that is gone.
+    const std::string zero = ".x.settings.tmp.0" + std::to_string(gone);
+    for (const std::string& name : { stale, live, other, zero })
         write_file(folder / name, std::string(1000, 't'));
 
     std::string bytes = flattened("New");
@@ -346,7 +348,9 @@ TEST(SettingsStore, RemovesTheStaleTemporariesOfProcessesThatAreGone)
     waitpid(alive, nullptr, 0);
     std::vector<std::string> left = list_folder(folder.Path());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string> { live, other, "x.settings" }));
+    std::vector<std::string> kept { live, other, zero, "x.settings" };
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
 }
 
 // 64 bytes of garbage from the add-on's clean-up must not replace good settings.

@@ -5,7 +5,7 @@
 // which never ends), "load" (a static initialiser), "initialize", "start_saving", "start_config"
 // or "cleanup" (waits on a semaphore nobody releases) or "view" (the destructor of a view it added
 // to the host's view waits on that semaphore) or "lock" (a thread it starts takes the window's lock
-// and keeps it). HANGING_ADDON_FOR_MS=N makes that call return after
+// and keeps it; the start returns once it has). HANGING_ADDON_FOR_MS=N makes that call return after
 // N milliseconds instead of never; the worker counts them in naps, so that time the process spends
 // stopped does not count. HANGING_ADDON_ENTERED=FILE creates FILE when the named call begins.
 // Without a knob every call returns at once.
@@ -95,11 +95,16 @@ int32 work(void*)
     }
 }
 
+// Released once the locker holds the lock (or has found it cannot take it).
+sem_id gLockTaken = -1;
+
 // Holds the window's lock as a thread stuck in a drawing call would.
 int32 hold_lock(void* data)
 {
     BWindow* window = static_cast<BWindow*>(data);
-    if (!window->Lock())
+    const bool locked = window->Lock();
+    release_sem(gLockTaken);
+    if (!locked)
         return 0;
     enter("lock");
     block();
@@ -124,8 +129,13 @@ void start(const char* call, BView* view)
     gWorker = spawn_thread(work, "HangingWorker", B_NORMAL_PRIORITY, nullptr);
     resume_thread(gWorker);
     if (hangs_in("lock") && view->Window() != nullptr) {
+        // The start returns with the lock held, so that the host's first frame waits for it
+        // whenever the signal comes: no round of the host's loop can end before that.
+        gLockTaken = create_sem(0, "HangingLockTaken");
         gLocker = spawn_thread(hold_lock, "HangingLocker", B_NORMAL_PRIORITY, view->Window());
-        resume_thread(gLocker);
+        if (resume_thread(gLocker) == B_OK)
+            acquire_sem(gLockTaken);
+        delete_sem(gLockTaken);
     }
     if (hangs_in("view") && view->Window() != nullptr && view->Window()->Lock()) {
         view->AddChild(new StubbornView);

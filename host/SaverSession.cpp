@@ -70,6 +70,9 @@ int SaverSession::Run()
 
 void SaverSession::EndCutShort()
 {
+    // Made just before the add-on is loaded: without it there is nothing to end.
+    if (!fWatchdog)
+        return;
     // Each step on its own: one that fails as well must not skip the next.
     auto attempt = [](auto step) {
         try {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -122,6 +123,8 @@ int main(int argc, char** argv)
 {
     try {
         return flush_stdout(run(argc, argv));
+    } catch (const std::bad_alloc&) {
+        std::fputs("saverhost: out of memory\n", stderr);
     } catch (const std::exception& e) {
         say(e.what());
     } catch (...) {

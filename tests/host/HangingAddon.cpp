@@ -6,9 +6,9 @@
 // or "cleanup" (waits on a semaphore nobody releases) or "view" (the destructor of a view it added
 // to the host's view waits on that semaphore) or "lock" (a thread it starts takes the window's lock
 // and keeps it; the start returns once it has). HANGING_ADDON_FOR_MS=N makes that call return after
-// N milliseconds instead of never; the worker counts them in naps, so that time the process spends
-// stopped does not count. HANGING_ADDON_ENTERED=FILE creates FILE when the named call begins.
-// Without a knob every call returns at once.
+// N milliseconds instead of never; the worker counts the time of its naps, each at most 20 ms, so
+// that time the process spends stopped does not count. HANGING_ADDON_ENTERED=FILE creates FILE
+// when the named call begins. Without a knob every call returns at once.
 // The settings it hands back hold "class" "HangingAddon" and "runs", one more than it was given.
 #include "ModuleEntryPoints.h"
 #include "app/BMessage.h"
@@ -16,6 +16,7 @@
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -84,14 +85,17 @@ int32 work(void*)
 {
     bigtime_t slept = 0;
     for (;;) {
+        const bigtime_t before = system_time();
+        snooze(kNap);
         if (gWorkerMayEnd.load()) {
-            // A stuck worker ignores the request; a slow one ends when its time is up.
+            // A stuck worker ignores the request; a slow one ends when its time is up. A nap
+            // counts as long as it took (a loaded machine makes naps long), but never more than
+            // a few naps (the process spent the rest stopped).
             bigtime_t time = hang_time();
             if (!gWorkerStuck.load() || (time >= 0 && slept >= time))
                 return 0;
-            slept += kNap;
+            slept += std::min(system_time() - before, 10 * kNap);
         }
-        snooze(kNap);
     }
 }
 

@@ -190,10 +190,16 @@ TEST_F(OutputPaths, DefaultSettingsInAnotherUsersHomeAreRefused)
     std::filesystem::create_symlink(victim, link);
     ASSERT_EQ(lchown(link.c_str(), other, other), 0);
 
+    // And one where the settings folder is still to be made: not there either.
+    const std::string bare = fDir / "config-theirs";
+    ASSERT_EQ(mkdir(bare.c_str(), 0755), 0);
+    ASSERT_EQ(chown(bare.c_str(), other, other), 0);
+
     const std::vector<std::string> args { "save", "--headless", "--duration", "0.2", HOST_PROBE };
     for (const auto& env : {
              Env({ { "HOME", home }, { "XDG_CONFIG_HOME", std::nullopt } }),
              Env({ { "XDG_CONFIG_HOME", home + "/.config" } }),
+             Env({ { "XDG_CONFIG_HOME", bare } }),
          }) {
         ChildResult r = run_child(fDir.Path(), SAVERHOST, args, env);
         EXPECT_EQ(r.exitStatus, 1) << r.err;
@@ -202,4 +208,5 @@ TEST_F(OutputPaths, DefaultSettingsInAnotherUsersHomeAreRefused)
         EXPECT_EQ(read_file(victim), "precious");
         EXPECT_EQ(type_of(link), mode_t(S_IFLNK));
     }
+    EXPECT_EQ(list_folder(bare), std::vector<std::string> {});
 }

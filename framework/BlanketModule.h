@@ -5,7 +5,8 @@
 // at clean-up. BlanketModule::Saver runs a tick thread that calls Tick() with the view's window
 // locked; BlanketModule::Config is the base of settings panels, with an optional live preview.
 //
-// Include as "BlanketModule.h" (or "framework/BlanketModule.h"); add_blanket_module() puts both on
+// A module includes <saverhost/Module.h>, which brings this header with the rest of what a module
+// uses; saverhost_add_module() of the CMake package, and saverhost.pc, put the headers' folders on
 // the include path.
 #pragma once
 

@@ -1,8 +1,8 @@
 # saverhost_module_library(<target> <sources...>)
 # The MODULE library <target>.so that saverhost loads with dlopen: every symbol hidden except the
-# six entry points (and what the module marks visible itself). Shared by this tree's
-# add_blanket_module() and the installed package's saverhost_add_module(), which add the framework,
-# the run paths and the install rule.
+# six entry points (and what the module marks visible itself), and no symbol left undefined. Used
+# by the package's saverhost_add_module() and by saverhost's own build for its add-ons, which add
+# the framework, the run paths and the install rule.
 function(saverhost_module_library target)
   add_library(${target} MODULE ${ARGN})
   set_target_properties(${target} PROPERTIES
@@ -11,8 +11,10 @@ function(saverhost_module_library target)
     SUFFIX ".so"
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  if("${SANITIZE}" STREQUAL "")
-    # A symbol the module forgot (instantiate_module, say) fails the link, not the dlopen.
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # A symbol the module forgot (instantiate_module, say) fails the link, not the dlopen. Clang
+  # leaves a sanitizer's run-time out of shared objects, to be found in the program that loads
+  # them, so there its symbols are undefined here by design.
+  if("${SANITIZE}" STREQUAL "" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_link_options(${target} PRIVATE "LINKER:-z,defs")
   endif()
 endfunction()

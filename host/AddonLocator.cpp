@@ -1,6 +1,5 @@
 #include "AddonLocator.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -37,20 +36,18 @@ std::string AddonLocator::ProgramFolder()
 
 std::vector<std::string> AddonLocator::DefaultFolders()
 {
-    std::vector<std::string> folders;
+    // Only folders found from the running program: an install under any prefix, or one staged
+    // elsewhere and moved, finds its own add-ons and never those of another install.
     std::string own = ProgramFolder();
-    if (!own.empty()) {
-        folders.push_back(own);
-        // Installed: <prefix>/bin/saverhost finds <prefix>/lib/saverhost/add-ons, whatever the
-        // prefix.
-        char resolved[PATH_MAX];
-        std::string installed = own + "/" + SAVERHOST_ADDON_DIR_FROM_PROGRAM;
-        if (realpath(installed.c_str(), resolved) != nullptr)
-            folders.push_back(resolved);
-    }
-    if (std::find(folders.begin(), folders.end(), SAVERHOST_ADDON_INSTALL_DIR) == folders.end())
-        folders.push_back(SAVERHOST_ADDON_INSTALL_DIR);
-    return folders;
+    if (own.empty())
+        return {};
+    // Installed, <prefix>/bin/saverhost has <prefix>/lib/<multiarch>/saverhost/add-ons, and its
+    // own folder holds other programs; in a build folder the add-ons are beside it.
+    char resolved[PATH_MAX];
+    std::string installed = own + "/" + SAVERHOST_ADDON_DIR_FROM_PROGRAM;
+    if (realpath(installed.c_str(), resolved) != nullptr)
+        return { resolved };
+    return { own };
 }
 
 std::string AddonLocator::Resolve(

@@ -8,7 +8,9 @@ class AddonLocator {
 public:
     static constexpr const char* kDefaultAddon = "OrrenKorve.so";
 
-    // saverhost's own folder, then the install folder of add-ons.
+    // The add-on folder of the install saverhost belongs to, found from the program's own place
+    // (so any prefix works); in a build folder, where there is none, saverhost's own folder. None
+    // when the program's place is unknown.
     static std::vector<std::string> DefaultFolders();
 
     // An empty `given` means the default add-on; a name with a slash is a path, used as it is; a

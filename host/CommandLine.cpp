@@ -130,6 +130,25 @@ const OptionSpec kOptions[] = {
             s.options.sizeGiven = true;
             return true;
         } },
+    { "--geometry", "WxH+X+Y", kRun, true,
+        "the size and place of its own window, as X programs\ntake them (640x480, +0+0, "
+        "640x480-0+0)",
+        [](const std::string& v, ParseState& s, std::string* e) {
+            WindowGeometry geometry;
+            if (!WindowGeometry::Parse(v, CommandLine::kMaxSide, &geometry)) {
+                return fail(e,
+                    "--geometry wants WIDTHxHEIGHT, +X+Y or both (X and Y may be -N, from the "
+                    "right and bottom), not '"
+                        + v + "'");
+            }
+            if (geometry.width) {
+                s.options.width = *geometry.width;
+                s.options.height = *geometry.height;
+                s.options.sizeGiven = true;
+            }
+            s.options.offset = geometry.offset;
+            return true;
+        } },
     { "--headless", nullptr, kRun, false, "no display",
         [](const std::string&, ParseState& s, std::string*) { return s.options.headless = true; } },
     { "--duration", "SECONDS", kRun, false, "run that long, then stop and exit",
@@ -165,7 +184,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--settings", "FILE", kRun, false,
-        "where the settings live (default\n$XDG_CONFIG_HOME/saverhost/ADDON.settings)",
+        "where the settings live (default\n$XDG_CONFIG_HOME/saverhost/ADDON.so.settings)",
         [](const std::string& v, ParseState& s, std::string* e) {
             if (v.empty())
                 return fail(e, "--settings wants a file name");
@@ -264,6 +283,11 @@ const OptionSpec kOptions[] = {
             s.options.ignored.push_back("-visual has no effect: the display picks the visual");
             return true;
         } },
+    { "--mono", nullptr, kRun, true, "accepted for xscreensaver; the add-on draws in colour",
+        [](const std::string&, ParseState& s, std::string*) {
+            s.options.ignored.push_back("-mono has no effect: the add-on draws in colour");
+            return true;
+        } },
     { "--no-exit-on-input", nullptr, kRun, false, "keys and mouse do not end a save run",
         [](const std::string&, ParseState& s, std::string*) {
             s.options.exitOnInput = false;
@@ -285,6 +309,14 @@ struct Conflict {
 };
 
 constexpr Conflict kConflicts[] = {
+    { "--geometry", "--size" },
+    { "--geometry", "--headless" },
+    { "--geometry", "--window-id" },
+    { "--geometry", "--root" },
+    { "--geometry", "--fullscreen" },
+    { "--geometry", "--span" },
+    { "--geometry", "--monitor" },
+    { "--geometry", "--all-monitors" },
     { "--headless", "--window-id" },
     { "--headless", "--root" },
     { "--headless", "--window" },
@@ -515,17 +547,22 @@ std::string CommandLine::Usage()
         }
     }
     usage += "\n";
-    usage += "--window-id, --root, --window, --fps, --delay, --install and --visual may also be\n"
-             "written with one dash, as xscreensaver's programs take them.\n"
-             "ADDON defaults to OrrenKorve.so beside saverhost, then the install folder; a bare\n"
-             "name is looked up in those folders, with or without \".so\".\n"
+    usage += "--geometry, --window-id, --root, --window, --fps, --delay, --install, --visual\n"
+             "and --mono may also be written with one dash, as xscreensaver's programs take\n"
+             "them.\n"
+             "ADDON defaults to OrrenKorve.so in the add-on folder of saverhost's install\n"
+             "(beside saverhost in a build folder); a bare name is looked up there, with or\n"
+             "without \".so\".\n"
              "exit status: 0 after a clean run, 1 when the add-on cannot be loaded, the display\n"
              "cannot be opened or a file cannot be written, 2 for bad options, 3 when the\n"
              "add-on's stop or clean-up, or the closing of its window, did not return within\n"
-             "5 s (a stop or clean-up that hangs leaves the settings file as it was).\n"
+             "5 s (a stop or clean-up that hangs leaves the settings file as it was). After a\n"
+             "clean stop on SIGTERM, SIGINT or SIGHUP it ends by that signal.\n"
              "\n"
              "environment:\n"
-             "  DISPLAY                    the X display; without it (and WAYLAND_DISPLAY)\n"
+             "  WAYLAND_DISPLAY            the Wayland display, used when set (a window given\n"
+             "                             by id excepted); DISPLAY is then not opened\n"
+             "  DISPLAY                    the X display, used otherwise; with neither set,\n"
              "                             save and config run headless\n"
              "  XSCREENSAVER_WINDOW        the window to draw into, as --window-id\n"
              "  XDG_CONFIG_HOME            where the settings folder is (default ~/.config)\n"
@@ -533,6 +570,9 @@ std::string CommandLine::Usage()
              "                             before exit status 3 (default 5000)\n"
              "  SAVERHOST_READ_ONLY_SETTINGS  1: read the settings, never write them (set for\n"
              "                             every --all-monitors saver but the first)\n"
+             "  SAVERHOST_SAVER_INDEX      N: the Nth of savers started together (set for each\n"
+             "                             --all-monitors saver); its add-on's clock runs N\n"
+             "                             hours ahead, so each seeds a picture of its own\n"
              "  Xft.dpi (X resource), GDK_SCALE  the display's scale, as --scale\n"
              "\n"
              "See saverhost(1).\n";

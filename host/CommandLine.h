@@ -1,6 +1,7 @@
 // The saverhost command line: parsing into HostOptions, and the usage text.
 #pragma once
 
+#include "display/WindowGeometry.h"
 #include "support/Types.h"
 
 #include <optional>
@@ -25,6 +26,8 @@ struct HostOptions {
     int32 width = 0;
     int32 height = 0;
     bool sizeGiven = false;
+    // Where the own window goes (-geometry's +X+Y); the window system's choice without it.
+    std::optional<WindowOffset> offset;
     bool headless = false;
     std::optional<double> duration; // seconds
     std::string snapshotPath;

@@ -1,5 +1,7 @@
 #include "DisplayRequestBuilder.h"
 
+#include "CpuTime.h"
+
 namespace {
 
 // "/x/OrrenKorve.so" -> "OrrenKorve"; a leading dot is part of the name.
@@ -18,9 +20,11 @@ DisplayRequest make_display_request(const HostOptions& options, const std::strin
     const bool saving = options.command == HostCommand::save;
     DisplayRequest request;
     request.mode = saving ? HostMode::save : HostMode::config;
+    request.headless = options.headless;
     request.width = options.width;
     request.height = options.height;
     request.sizeGiven = options.sizeGiven;
+    request.offset = options.offset;
     request.fullscreen = options.fullscreen;
     request.span = options.span;
     request.windowId = options.windowId;
@@ -29,6 +33,7 @@ DisplayRequest make_display_request(const HostOptions& options, const std::strin
     // A settings panel is for using the mouse and keyboard.
     request.exitOnInput = saving && options.exitOnInput;
     request.showFps = options.showFps;
+    request.cpuSeconds = CpuTime::ProcessSeconds;
     request.title = addon_name(addonPath) + (saving ? "" : " settings") + " - saverhost";
     // Another program's window, the root window and a window over the whole screen take their
     // size from what they cover.

@@ -1,11 +1,10 @@
 #include "MonitorFanout.h"
 
+#include "DisplayRequestBuilder.h"
+#include "SaverIndex.h"
 #include "SignalWatcher.h"
+#include "display/DisplayDrivers.h"
 #include "say.h"
-
-#if SAVERHOST_HAVE_SDL
-#include "display/x11/MonitorList.h"
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -43,16 +42,20 @@ int status_of(int waitStatus)
     // 127: the program could not be run (see Spawn).
     if (WIFEXITED(waitStatus))
         return WEXITSTATUS(waitStatus) == kExecFailed ? 1 : WEXITSTATUS(waitStatus);
+    // Ended by the signal that stopped it, after a clean stop (SignalWatcher::EndsBySignal).
+    if (WIFSIGNALED(waitStatus) && SignalWatcher::EndsBySignal(WTERMSIG(waitStatus)))
+        return 0;
     // Killed: nothing clean about it.
     return 1;
 }
 
-// A saver that ends by itself says why; one that a signal ended cannot, so the line is said here.
+// A saver that ends by itself says why; one that a signal ended (other than after a clean stop)
+// cannot, so the line is said here.
 void say_how_it_ended(size_t index, int waitStatus)
 {
     if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == kExecFailed) {
         say("the saver on monitor " + std::to_string(index) + " could not be run");
-    } else if (WIFSIGNALED(waitStatus)) {
+    } else if (WIFSIGNALED(waitStatus) && !SignalWatcher::EndsBySignal(WTERMSIG(waitStatus))) {
         const int signal = WTERMSIG(waitStatus);
         const char* name = sigabbrev_np(signal);
         const char* text = strsignal(signal);
@@ -93,21 +96,16 @@ std::vector<std::string> MonitorFanout::ChildArguments(
 
 std::optional<int> MonitorFanout::Run()
 {
-    if (fOptions.headless)
-        return std::nullopt;
     if (fOptions.windowId) {
         say("--all-monitors makes windows of its own; it does not draw into --window-id");
         return 2;
     }
-    size_t count = 0;
-#if SAVERHOST_HAVE_SDL
+    // The monitors of the driver the savers will run on.
     std::vector<MonitorGeometry> monitors;
     std::string error;
-    if (MonitorList::List(&monitors, &error) == B_OK)
-        count = monitors.size();
-#endif
-    if (count == 0)
+    if (list_monitors(make_display_request(fOptions, ""), &monitors, &error) != B_OK)
         return std::nullopt;
+    const size_t count = monitors.size();
 
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -201,12 +199,15 @@ pid_t MonitorFanout::Spawn(
         std::string entry = *variable;
         // Their windows are their own, whatever daemon started this process.
         if (entry.rfind("XSCREENSAVER_WINDOW=", 0) == 0
-            || entry.rfind(std::string(kReadOnlySettings) + "=", 0) == 0)
+            || entry.rfind(std::string(kReadOnlySettings) + "=", 0) == 0
+            || entry.rfind(std::string(SaverIndex::kVariable) + "=", 0) == 0)
             continue;
         environment.push_back(entry);
     }
     if (!writes)
         environment.push_back(std::string(kReadOnlySettings) + "=1");
+    // Started in the same second, each seeds its pictures apart from the others.
+    environment.push_back(std::string(SaverIndex::kVariable) + "=" + std::to_string(index));
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

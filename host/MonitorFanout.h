@@ -3,7 +3,8 @@
 // window closing, a failure, its duration) ends them all, and a SIGINT or SIGTERM to this process
 // is passed on to every one. The first monitor's saver writes the settings; the others read them
 // but leave the file alone (kReadOnlySettings in their environment), so the file that stays is
-// always that of monitor 0.
+// always that of monitor 0. Each saver is told its index (SaverIndex), so that savers seeding
+// from the time in the same second still draw pictures of their own.
 #pragma once
 
 #include "CommandLine.h"

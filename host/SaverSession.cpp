@@ -6,15 +6,17 @@
 #include "DisplayRequestBuilder.h"
 #include "FrameRecorder.h"
 #include "MonitorFanout.h"
+#include "SaverIndex.h"
 #include "SettingsStore.h"
 #include "SignalWatcher.h"
 #include "StatsReport.h"
 #include "StopWatchdog.h"
-#include "display/DisplayBackends.h"
+#include "display/DisplayDrivers.h"
 #include "interface/BFont.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
+#include "kernel/ModuleClock.h"
 #include "say.h"
 #include "storage/OutputFile.h"
 
@@ -140,6 +142,13 @@ bool SaverSession::LoadAddon()
     fWatchdog.emplace(StopWatchdog::TimeoutFromEnvironment(&warning));
     if (!warning.empty())
         say(warning);
+
+    // Before the add-on's code runs: one of several savers started together sees a clock of
+    // its own.
+    const int32 index = SaverIndex::FromEnvironment(&warning);
+    if (!warning.empty())
+        say(warning);
+    set_module_clock_offset(SaverIndex::ClockOffset(index));
 
     std::string error;
     status_t loaded;
@@ -368,10 +377,7 @@ std::unique_ptr<Display> SaverSession::OpenDisplay(const DisplayRequest& request
 {
     std::string why;
     std::string error;
-    // A window to draw into that is not ours needs a screen; without one, running headless would
-    // leave that window black with nobody told.
-    std::unique_ptr<Display> display
-        = create_display(fOptions.headless, request.windowId || request.rootWindow, &why, &error);
+    std::unique_ptr<Display> display = create_display(request, &why, &error);
     if (!display) {
         say(error);
         return nullptr;

@@ -64,7 +64,7 @@ private:
     // The --stats and --objects lines.
     void Report() const;
 
-    // The backend asked for, or headless when there is no display at all; null (said why) when
+    // The driver asked for, or headless when there is no display at all; null (said why) when
     // the display or the window cannot be opened.
     std::unique_ptr<Display> OpenDisplay(const DisplayRequest& request);
     void MakeWindow();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -79,4 +80,24 @@ bool SignalWatcher::StopRequested()
         break;
     }
     return fSignal != 0;
+}
+
+bool SignalWatcher::EndsBySignal(int signal)
+{
+    return signal == SIGTERM || signal == SIGINT || signal == SIGHUP;
+}
+
+void SignalWatcher::EndBy(int signal)
+{
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    // Blocked in every thread since the watcher was made; unblocked here, the signal raised in this
+    // thread takes its default action at once.
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    // Only if the default action did not end the process.
+    _exit(128 + signal);
 }

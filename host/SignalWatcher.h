@@ -31,6 +31,13 @@ public:
     // The signals that ask to stop.
     static sigset_t StopSignals();
 
+    // SIGTERM, SIGINT and SIGHUP: after a clean stop on one of them the process ends by it, as
+    // programs are expected to, so that whoever sent it (a daemon, a shell) sees a normal end.
+    static bool EndsBySignal(int signal);
+    // Ends the process by `signal`'s default action, now: no handlers, no static destructors.
+    // Call it with the settings written and the output flushed.
+    [[noreturn]] static void EndBy(int signal);
+
 private:
     int fFd = -1;
     int fSignal = 0;

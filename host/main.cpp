@@ -41,7 +41,8 @@ int flush_stdout(int status)
     return status == 0 ? 1 : status;
 }
 
-int run(int argc, char** argv)
+// `endedBy` receives the signal that stopped a run, if any.
+int run(int argc, char** argv, int* endedBy)
 {
     // Before any thread exists, so that every thread inherits the blocked signals.
     SignalWatcher signals;
@@ -103,14 +104,19 @@ int run(int argc, char** argv)
 
     if (options.allMonitors) {
         MonitorFanout fanout(args, options, signals);
-        if (std::optional<int> status = fanout.Run())
+        if (std::optional<int> status = fanout.Run()) {
+            *endedBy = signals.Signal();
             return *status;
+        }
     }
 
     SaverSession session(options, addonPath, signals);
     int status = session.Run();
+    *endedBy = signals.Signal();
     if (session.AddonLeftRunning()) {
         status = flush_stdout(status);
+        if (status == 0 && SignalWatcher::EndsBySignal(*endedBy))
+            SignalWatcher::EndBy(*endedBy);
         std::fflush(stderr);
         _exit(status);
     }
@@ -122,7 +128,12 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     try {
-        return flush_stdout(run(argc, argv));
+        int endedBy = 0;
+        int status = flush_stdout(run(argc, argv, &endedBy));
+        // A clean stop on SIGTERM, SIGINT or SIGHUP ends by that signal, with everything written.
+        if (status == 0 && SignalWatcher::EndsBySignal(endedBy))
+            SignalWatcher::EndBy(endedBy);
+        return status;
     } catch (const std::bad_alloc&) {
         std::fputs("saverhost: out of memory\n", stderr);
     } catch (const std::exception& e) {

@@ -2,8 +2,6 @@
 
 #include "ExampleConfig.h"
 #include "ExampleSaver.h"
-#include "ModuleExports.h"
-#include "app/BMessage.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 // stars, lives in the module's archive, so saverhost keeps it between runs.
 #pragma once
 
-#include "BlanketModule.h"
+#include <saverhost/Module.h>
 
 class Example : public BlanketModule {
 public:

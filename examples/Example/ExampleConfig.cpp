@@ -1,8 +1,6 @@
 #include "ExampleConfig.h"
 
 #include "Example.h"
-#include "interface/BStringView.h"
-#include "interface/BWindow.h"
 
 #include <cstdio>
 #include <new>

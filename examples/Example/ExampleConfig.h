@@ -1,7 +1,7 @@
 // The Example's settings panel: a line saying how many stars there are, above a live preview.
 #pragma once
 
-#include "BlanketModule.h"
+#include <saverhost/Module.h>
 
 class Example;
 

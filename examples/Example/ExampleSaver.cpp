@@ -1,8 +1,5 @@
 #include "ExampleSaver.h"
 
-#include "interface/BView.h"
-#include "kernel/Kernel.h"
-
 #include <new>
 
 namespace {

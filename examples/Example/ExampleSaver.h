@@ -3,8 +3,7 @@
 // of each cycle, and redraws only the pixels of stars that moved.
 #pragma once
 
-#include "BlanketModule.h"
-#include "interface/BRect.h"
+#include <saverhost/Module.h>
 
 class ExampleSaver : public BlanketModule::Saver {
 public:

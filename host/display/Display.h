@@ -1,23 +1,26 @@
-// What saverhost asks of a place to show a window: a window on screen (SDL), a foreign X11 window,
-// or nothing at all (headless). Every backend implements this one interface.
+// What saverhost asks of a place to show a window: a window on screen, a foreign X11 window, or
+// nothing at all (headless). Every display driver implements this one interface, most of it through
+// DisplayCore (display/DisplayCore.h), which holds what all drivers share; DisplayDrivers.h lists
+// the drivers and chooses one.
 //
 // Contract:
 // - All calls come from the host's main thread, in this order: Open, then Attach(window), then any
 //   number of Poll/Present rounds, then Attach(nullptr) and Close. Close may also come without
 //   Attach (after a failed Open, say); it is idempotent and the destructor calls it.
 // - Open chooses the content size. With request.sizeGiven it is request.width x request.height
-//   unless the backend must fit something else (fullscreen, span, a foreign window); without it
-//   the backend picks its default (800x600 on screen, 640x480 headless). Width()/Height() give the
+//   unless the driver must fit something else (fullscreen, span, a foreign window); without it
+//   the driver picks its default (800x600 on screen, 640x480 headless). Width()/Height() give the
 //   size chosen; the host makes its BWindow that size.
-// - The backend never takes the window lock for longer than BWindow::PresentInto does; it never
+// - The driver never takes the window lock for longer than BWindow::PresentInto does; it never
 //   calls into the add-on.
-// - Present() copies what changed in the attached window into the backend's shadow framebuffer
+// - Present() copies what changed in the attached window into the driver's shadow framebuffer
 //   (BWindow::PresentInto) and shows only that, then waits until the next frame is due, so a loop
 //   of Poll/Present runs at the display's rate (headless: 60 Hz).
 // - When the content size changes (the user resized the window, a foreign window was resized),
 //   Poll resizes the attached window (BWindow::ResizeTo) and reports the new size.
 #pragma once
 
+#include "display/WindowGeometry.h"
 #include "interface/Framebuffer.h"
 #include "support/Errors.h"
 #include "support/Types.h"
@@ -35,10 +38,14 @@ enum class HostMode {
 
 struct DisplayRequest {
     HostMode mode = HostMode::save;
+    // --headless: no display at all, whatever the environment names.
+    bool headless = false;
     // Meaningful only when sizeGiven.
     int32 width = 0;
     int32 height = 0;
     bool sizeGiven = false;
+    // Where a window of its own goes (-geometry); the window system places it without.
+    std::optional<WindowOffset> offset;
     // Cover the primary display.
     bool fullscreen = false;
     // Cover all displays with one window.
@@ -51,6 +58,9 @@ struct DisplayRequest {
     bool exitOnInput = true;
     // Show the frame rate and pixels drawn a second in a corner.
     bool showFps = false;
+    // The process's CPU seconds so far, for that read-out; without it the read-out leaves the CPU
+    // use out.
+    double (*cpuSeconds)() = nullptr;
     std::string title;
     bool resizable = true;
     // Cover this monitor (0 is the first); without it, fullscreen covers the primary display.
@@ -76,7 +86,7 @@ class Display {
 public:
     virtual ~Display() = default;
 
-    // "headless", "sdl", ...
+    // The driver's name, as its row in DisplayDrivers.cpp has it: "headless", "sdl", ...
     virtual const char* Name() const = 0;
 
     // `error` receives a one-line reason on failure.

@@ -8,11 +8,6 @@ bool DisplayEnvironment::IsSet(const char* name)
     return value != nullptr && value[0] != '\0';
 }
 
-bool DisplayEnvironment::NamesAScreen()
-{
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("SDL_VIDEODRIVER");
-}
-
 std::string DisplayEnvironment::DisplayName()
 {
     for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY" }) {

@@ -1,5 +1,5 @@
-// What the environment says about the screen: the variables that name a display, read the same way
-// by the backend chooser, the on-screen backend and the monitor list.
+// What the environment says about the screen, read the same way by every driver: whether a
+// variable that names a display is set, and the display's name for messages.
 #pragma once
 
 #include <string>
@@ -12,8 +12,6 @@ public:
 
     // Set and not empty: an empty variable names nothing.
     static bool IsSet(const char* name);
-    // DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER naming a driver of the user's choice.
-    static bool NamesAScreen();
     // The display's name as the user set it: DISPLAY, else WAYLAND_DISPLAY, else "(none)".
     static std::string DisplayName();
 };

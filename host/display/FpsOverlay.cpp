@@ -1,6 +1,5 @@
 #include "display/FpsOverlay.h"
 
-#include "CpuTime.h"
 #include "interface/BWindow.h"
 #include "interface/FontFace.h"
 
@@ -24,8 +23,9 @@ std::string format_rate(double perSecond)
 
 } // namespace
 
-FpsOverlay::FpsOverlay()
-    : fFace(default_font_face())
+FpsOverlay::FpsOverlay(double (*cpuSeconds)())
+    : fCpuSeconds(cpuSeconds)
+    , fFace(default_font_face())
 {
     if (fFace) {
         font_height height = fFace->Height(kFontSize);
@@ -43,17 +43,21 @@ bool FpsOverlay::Update(const WindowStats& stats, Clock::time_point now)
         fSince = now;
         fFramesSince = stats.framesPresented;
         fPixelsSince = stats.pixelsDrawn;
-        fCpuSince = CpuTime::ProcessSeconds();
+        fCpuSince = fCpuSeconds ? fCpuSeconds() : 0;
         fText = "-- fps";
     } else if (now - fSince >= kUpdateInterval) {
         double seconds = std::chrono::duration<double>(now - fSince).count();
         double fps = double(stats.framesPresented - fFramesSince) / seconds;
         double pixels = double(stats.pixelsDrawn - fPixelsSince) / seconds;
-        double cpu = CpuTime::ProcessSeconds();
         char text[96];
-        std::snprintf(text, sizeof(text), "%.1f fps  %spx/s  cpu %.0f%%", fps,
-            format_rate(pixels).c_str(), 100 * (cpu - fCpuSince) / seconds);
-        fCpuSince = cpu;
+        int length = std::snprintf(
+            text, sizeof(text), "%.1f fps  %spx/s", fps, format_rate(pixels).c_str());
+        if (fCpuSeconds && length > 0 && size_t(length) < sizeof(text)) {
+            double cpu = fCpuSeconds();
+            std::snprintf(text + length, sizeof(text) - size_t(length), "  cpu %.0f%%",
+                100 * (cpu - fCpuSince) / seconds);
+            fCpuSince = cpu;
+        }
         fSince = now;
         fFramesSince = stats.framesPresented;
         fPixelsSince = stats.pixelsDrawn;

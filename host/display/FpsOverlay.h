@@ -1,6 +1,6 @@
 // The --fps read-out: the presented frame rate, the pixels drawn a second and the process's CPU
 // use (100% is one core), in the window's top left corner. It is drawn over a copy of the picture
-// on its way to the screen, never into the add-on's framebuffer or the backend's shadow of it.
+// on its way to the screen, never into the add-on's framebuffer or the driver's shadow of it.
 #pragma once
 
 #include "interface/Framebuffer.h"
@@ -22,7 +22,8 @@ public:
     static constexpr int32 kPadding = 4; // around the text, inside the darkened box
     static constexpr std::chrono::milliseconds kUpdateInterval { 500 };
 
-    FpsOverlay();
+    // `cpuSeconds` gives the process's CPU seconds so far; without it the CPU use is left out.
+    explicit FpsOverlay(double (*cpuSeconds)() = nullptr);
     ~FpsOverlay();
 
     // Feeds the window's counters; the figures are recomputed every kUpdateInterval. Returns true
@@ -41,6 +42,7 @@ public:
         const Framebuffer& picture, const PixelRect& area, std::vector<rgb_color>* out) const;
 
 private:
+    double (*fCpuSeconds)();
     std::shared_ptr<FontFace> fFace;
     std::string fText;
     bool fStarted = false;

@@ -3,6 +3,7 @@
 // appearing under a resting pointer) do not count.
 #pragma once
 
+#include "display/Display.h"
 #include "support/Types.h"
 
 class InputExitPolicy {
@@ -13,6 +14,16 @@ public:
     explicit InputExitPolicy(bool enabled)
         : fEnabled(enabled)
     { }
+
+    // The policy of a run's window: input ends the run when the request says so (save mode, not
+    // turned off), and never in another program's window, whose owner (a screen-saver daemon)
+    // watches the input and ends the run itself.
+    static InputExitPolicy For(const DisplayRequest& request, bool foreignWindow)
+    {
+        return InputExitPolicy(request.exitOnInput && !foreignWindow);
+    }
+
+    bool Enabled() const { return fEnabled; }
 
     // Each returns whether the run should end now.
     bool KeyPressed() const { return fEnabled; }

@@ -1,5 +1,8 @@
 // saver_rescomp SOURCE OUTPUT: compiles a resource source file into the resource container that
 // is embedded, as the ".saver_resources" section, into an add-on.
+// saver_rescomp --object OUTPUT.o SOURCE: the same container in an object file of that section,
+// to be linked into the add-on by a build without CMake.
+#include "ElfObjectWriter.h"
 #include "ResourceSourceParser.h"
 #include "storage/OutputFile.h"
 #include "support/Printable.h"
@@ -60,10 +63,17 @@ bool read_source(const char* path, std::string* text, std::string* error)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: saver_rescomp SOURCE OUTPUT\n");
+    // An option other than --object, or --object without both names, is a mistake, not a file
+    // (a source whose name starts with a dash is written ./-name).
+    const bool object = argc == 4 && std::strcmp(argv[1], "--object") == 0;
+    const bool plain = argc == 3 && argv[1][0] != '-';
+    if (!object && !plain) {
+        std::fprintf(stderr,
+            "usage: saver_rescomp SOURCE OUTPUT\n"
+            "       saver_rescomp --object OUTPUT.o SOURCE\n");
         return 2;
     }
+    const char* sourcePath = object ? argv[3] : argv[1];
     // Found out before the work: a FIFO, a device or a refused folder in the output's place.
     OutputFile output(argv[2], kOutput);
     std::string error;
@@ -71,17 +81,22 @@ int main(int argc, char** argv)
         return fail(error);
 
     std::string text;
-    if (!read_source(argv[1], &text, &error))
+    if (!read_source(sourcePath, &text, &error))
         return fail(error);
     std::vector<ResourceEntry> entries;
     ResourceSourceParser parser;
-    if (parser.Parse(text, argv[1], &entries, &error) != B_OK)
+    if (parser.Parse(text, sourcePath, &entries, &error) != B_OK)
         return fail(error);
     std::vector<uint8> container;
     if (ResourceContainer::Encode(entries, &container, &error) != B_OK)
-        return fail(std::string(argv[1]) + ": " + error);
+        return fail(std::string(sourcePath) + ": " + error);
+    std::vector<uint8> bytes;
+    if (!object)
+        bytes = container;
+    else if (ElfObjectWriter::Write(container, &bytes, &error) != B_OK)
+        return fail(error);
     // Written whole, then renamed, so that a failed run never leaves a half file for the build.
-    if (output.Write(container.data(), container.size(), &error) != B_OK)
+    if (output.Write(bytes.data(), bytes.size(), &error) != B_OK)
         return fail(error);
     return 0;
 }

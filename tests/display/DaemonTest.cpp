@@ -4,6 +4,7 @@
 // README's programs line as an unprivileged user. Each run must put a picture on the screen and,
 // ended by its daemon, write the settings.
 #include "ChildProcess.h"
+#include "StopSignalEnd.h"
 #include "TempFolder.h"
 #include "XClient.h"
 #include "XvfbServer.h"
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,35 @@ constexpr auto kSettleTimeout = std::chrono::seconds(10);
 constexpr const char* kXscreensaverLine = "\"OrrenKorve\"  orrenkorve --root  \\n\\\n";
 // xscreensaver will not run display modes as root.
 constexpr const char* kXscreensaverUser = "saverhost-test";
+
+// The processes whose add-on is saving, of those run with `home` as their HOME (other tests, and
+// other people's, run savers too): those with a thread "SaverTick", which the add-on starts once
+// its window is open.
+std::vector<pid_t> saving_processes(const std::string& home)
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream environ(process.path() / "environ", std::ios::binary);
+        std::string environment((std::istreambuf_iterator<char>(environ)), {});
+        if (("\0" + environment).find(std::string("\0HOME=", 6) + home + '\0') == std::string::npos)
+            continue;
+        std::error_code gone;
+        for (const auto& task :
+            std::filesystem::directory_iterator(process.path() / "task", gone)) {
+            std::string comm;
+            std::getline(std::ifstream(task.path() / "comm"), comm);
+            if (comm == "SaverTick") {
+                found.push_back(pid_t(std::stoi(name)));
+                break;
+            }
+        }
+    }
+    return found;
+}
 
 std::string hex(uint64 id)
 {
@@ -179,7 +210,7 @@ TEST_F(DaemonTest, RootDrawsIntoTheWindowXscreensaverWindowNamesElseTheRootWindo
 
         saver.Signal(SIGTERM);
         ChildResult result = saver.Wait(10);
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
         EXPECT_TRUE(std::filesystem::exists(Settings(home)));
         // The framebuffer had the size of the window drawn into.
         std::vector<rgb_color> pixels;
@@ -283,11 +314,30 @@ TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
     ASSERT_TRUE(activated) << daemon.Wait(0).err;
 
     EXPECT_TRUE(WaitForPicture("root")) << "nothing drawn by the saver";
-    EXPECT_EQ(command("-deactivate").exitStatus, 0);
+    const std::vector<pid_t> first = saving_processes(home);
+    ASSERT_EQ(first.size(), 1u);
+    // The next saver: the daemon ends this one with SIGTERM (and logs how it ended), then starts
+    // another, which is let open its window before the daemon ends that one too.
+    EXPECT_EQ(command("-cycle").exitStatus, 0);
     EXPECT_TRUE(WaitForFile(Settings(home))) << "the saver was not ended cleanly";
+    std::filesystem::remove(Settings(home));
+    bool next = false;
+    for (Clock::time_point deadline = Clock::now() + kSettleTimeout;
+         !next && Clock::now() < deadline;) {
+        std::vector<pid_t> now = saving_processes(home);
+        next = now.size() == 1 && now[0] != first[0];
+        if (!next)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(next) << "no next saver";
+    EXPECT_EQ(command("-deactivate").exitStatus, 0);
+    EXPECT_TRUE(WaitForFile(Settings(home))) << "the next saver was not ended cleanly";
     EXPECT_EQ(command("-exit").exitStatus, 0);
     ChildResult result = daemon.Wait(10);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("forked \"orrenkorve --root\""), std::string::npos) << result.err;
+    // Its SIGTERM ended the saver as it ends its own: by that signal, which it logs as normal.
+    EXPECT_EQ(result.err.find("abnormally"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("exited normally with SIGTERM"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("saverhost:"), std::string::npos) << result.err;
 }

@@ -1,8 +1,9 @@
-// saverhost's on-screen backend in real X windows, each test on an Xvfb server of its own: what
+// saverhost's on-screen driver in real X windows, each test on an Xvfb server of its own: what
 // reaches the screen is what the add-on drew (a screenshot of the X window against the
 // framebuffer's --snapshot), input ends a save run, windows close and resize, and saverhost draws
 // into a window someone else made.
 #include "ChildProcess.h"
+#include "StopSignalEnd.h"
 #include "TempFolder.h"
 #include "XClient.h"
 #include "XvfbServer.h"
@@ -204,12 +205,11 @@ protected:
         return image;
     }
 
-    // Ends the run with SIGTERM, as a screen-saver daemon does; expects a clean exit.
+    // Ends the run with SIGTERM, as a screen-saver daemon does; expects a clean end.
     void Terminate(ChildProcess& child)
     {
         child.Signal(SIGTERM);
-        ChildResult result = child.Wait(10);
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(ended_cleanly_on(child.Wait(10), SIGTERM));
     }
 
     TempFolder fDir;
@@ -324,7 +324,7 @@ TEST_F(SdlDisplayTest, TheFramebufferFollowsAResizedWindow)
     EXPECT_EQ(first_difference(shot, expected_pattern(410, 290)), std::nullopt);
     saver->Signal(SIGTERM);
     ChildResult result = saver->Wait(10);
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
     EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
     // The stats give the size at the end.
     EXPECT_NE(result.out.find("\"width\":410,\"height\":290"), std::string::npos) << result.out;
@@ -690,6 +690,30 @@ TEST_F(MonitorTest, MonitorNCoversThatMonitor)
     }
 }
 
+// -geometry as X programs take it, on a screen of 1440x600 with no window manager to move the
+// window: a plus offset from the top left, a minus one from the bottom right edge to the window's.
+TEST_F(MonitorTest, GeometryPlacesAndSizesItsOwnWindow)
+{
+    const struct {
+        const char* geometry;
+        Geometry expected;
+    } cases[] = {
+        { "320x240+50+60", { 50, 60, 320, 240 } },
+        { "320x240-10-20", { 1440 - 10 - 320, 600 - 20 - 240, 320, 240 } },
+        { "200x100+0-0", { 0, 600 - 100, 200, 100 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        std::unique_ptr<ChildProcess> saver = Start("save", { "-geometry", c.geometry });
+        uint64 window = FindWindow(*saver);
+        ASSERT_NE(window, 0u) << saver->Wait(1).err;
+        Image expected = expected_pattern(c.expected.width, c.expected.height);
+        EXPECT_EQ(first_difference(WaitForPicture(window, expected), expected), std::nullopt);
+        EXPECT_EQ(WindowGeometry(window), c.expected);
+        Terminate(*saver);
+    }
+}
+
 TEST_F(MonitorTest, AMonitorThatIsNotThereIsAnError)
 {
     std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "2" });
@@ -733,15 +757,21 @@ TEST_F(MonitorTest, AllMonitorsRunsASaverOnEachAndEndsThemTogether)
             std::string::npos);
         EXPECT_NE(ProcessEnvironment(windows[1]).find("SAVERHOST_READ_ONLY_SETTINGS=1"),
             std::string::npos);
+        // Each seeds its pictures apart from the others.
+        for (size_t i = 0; i < 2; i++) {
+            std::string index = std::string("SAVERHOST_SAVER_INDEX=") + std::to_string(i);
+            EXPECT_NE(ProcessEnvironment(windows[i]).find(index + '\0'), std::string::npos);
+        }
         ASSERT_TRUE(saver->Running());
 
         if (c.input.empty())
             saver->Signal(SIGTERM);
         else
             Tool("xdotool", c.input);
+        // The savers end cleanly, each by the SIGTERM saverhost passes on; saverhost itself by
+        // the one it was sent, or with 0 after the input.
         ChildResult result = saver->Wait(10);
-        EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(ended_cleanly_on(result, c.input.empty() ? SIGTERM : 0));
         EXPECT_TRUE(FindWindows(0).empty()) << "every saver ended";
         EXPECT_TRUE(std::filesystem::exists(Settings()));
         // Each saver's snapshot is a file of its own.
@@ -907,7 +937,7 @@ TEST_F(SdlDisplayTest, OnlyWhatChangedReachesTheScreen)
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         saver->Signal(SIGTERM);
         ChildResult result = saver->Wait(10);
-        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        ASSERT_TRUE(ended_cleanly_on(result, SIGTERM));
         const double presented = stats_number(result.out, "frames_presented");
         const double frames = stats_number(result.out, "frames_uploaded");
         const double pixels = stats_number(result.out, "pixels_uploaded");
@@ -936,7 +966,7 @@ TEST_F(SdlDisplayTest, AnUnmappedWindowGetsNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     saver->Signal(SIGTERM);
     ChildResult result = saver->Wait(10);
-    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    ASSERT_TRUE(ended_cleanly_on(result, SIGTERM));
     // Only before the unmap: visible, every one of the 120 frames meanwhile would go.
     const double presented = stats_number(result.out, "frames_presented");
     EXPECT_GE(presented, 100) << result.out;

@@ -33,3 +33,17 @@ TEST(AddonLocator, NamesWhatItLookedForWhenNothingIsThere)
     EXPECT_NE(error.find("Missing"), std::string::npos) << error;
     EXPECT_NE(error.find(folder.Path()), std::string::npos) << error;
 }
+
+TEST(AddonLocator, DefaultFoldersAreFoundFromTheProgramsOwnPlace)
+{
+    // No folder fixed when the program was built: an install under another prefix, or one
+    // unpacked elsewhere, must never reach into the configured one.
+    std::string own = AddonLocator::ProgramFolder();
+    ASSERT_FALSE(own.empty());
+    std::string above = std::filesystem::path(own).parent_path().string();
+    std::vector<std::string> folders = AddonLocator::DefaultFolders();
+    // In the build folder: saverhost's own, which holds the add-ons.
+    EXPECT_EQ(folders, std::vector<std::string> { own });
+    for (const std::string& folder : folders)
+        EXPECT_EQ(folder.rfind(above + "/", 0), 0u) << folder;
+}

@@ -80,6 +80,34 @@ TEST(CommandLine, AcceptsWhatUsersWrite)
             [](const HostOptions& o) { return o.root && o.ignored.size() == 3; } },
         { { "save", "--delay=0", "--visual=default" },
             [](const HostOptions& o) { return o.ignored.size() == 2; } },
+        { { "save", "-mono" },
+            [](const HostOptions& o) {
+                return o.ignored
+                    == std::vector<std::string> {
+                           "-mono has no effect: the add-on draws in colour"
+                       };
+            } },
+        // X programs' geometry: a size, a place, or both; a minus place counts from the far edge.
+        { { "save", "-geometry", "640x480+10+20" },
+            [](const HostOptions& o) {
+                return o.sizeGiven && o.width == 640 && o.height == 480
+                    && o.offset == WindowOffset { 10, 20, false, false };
+            } },
+        { { "save", "-geometry", "320X200" },
+            [](const HostOptions& o) {
+                return o.sizeGiven && o.width == 320 && o.height == 200 && !o.offset;
+            } },
+        { { "save", "--geometry=-0+5" },
+            [](const HostOptions& o) {
+                return !o.sizeGiven && o.offset == WindowOffset { 0, 5, true, false };
+            } },
+        { { "config", "-geometry", "=1x1-7-32767" },
+            [](const HostOptions& o) {
+                return o.width == 1 && o.height == 1
+                    && o.offset == WindowOffset { 7, 32767, true, true };
+            } },
+        { { "save", "-window", "-geometry", "+0+0" },
+            [](const HostOptions& o) { return o.ownWindow && o.offset.has_value(); } },
         // Parsed here; their effect is the display's and the add-on's.
         { { "save", "--monitor", "1", "--fullscreen" },
             [](const HostOptions& o) { return o.monitor == 1 && o.fullscreen; } },
@@ -180,6 +208,22 @@ TEST(CommandLine, RejectsBadOptionsWithAReason)
         { { "save", "--window-id", "7", "--fullscreen" }, "cannot be used together" },
         { { "save", "-root", "--span" }, "cannot be used together" },
         { { "save", "--all-monitors", "--root" }, "cannot be used together" },
+        { { "save", "-geometry", "" }, "--geometry" },
+        { { "save", "-geometry", "640" }, "--geometry" },
+        { { "save", "-geometry", "640x" }, "--geometry" },
+        { { "save", "-geometry", "0x480" }, "--geometry" },
+        { { "save", "-geometry", "16385x10" }, "--geometry" },
+        { { "save", "-geometry", "640x480+10" }, "--geometry" },
+        { { "save", "-geometry", "+10+20+30" }, "--geometry" },
+        { { "save", "-geometry", "+32768+0" }, "--geometry" },
+        { { "save", "-geometry", "10x10 +1+1" }, "--geometry" },
+        { { "save", "-geometry", "=" }, "--geometry" },
+        { { "save", "-geometry" }, "needs a value" },
+        { { "save", "-geometry", "10x10", "--size", "20x20" }, "-geometry and --size" },
+        { { "save", "-geometry", "+0+0", "--fullscreen" }, "cannot be used together" },
+        { { "save", "-root", "-geometry", "+0+0" }, "cannot be used together" },
+        { { "save", "--headless", "-geometry", "10x10" }, "cannot be used together" },
+        { { "save", "-mono=1" }, "takes no value" },
         { { "save", "--pace", "-1" }, "--pace" },
         { { "save", "--pace", "fast" }, "--pace" },
         { { "save", "--pace", "nan" }, "--pace" },
@@ -204,11 +248,11 @@ TEST(CommandLine, RejectsBadOptionsWithAReason)
 TEST(CommandLine, UsageNamesEveryCommandAndOption)
 {
     std::string usage = CommandLine::Usage();
-    for (const char* word :
-        { "save", "config", "info", "--help", "--version", "--size", "--headless", "--duration",
-            "--snapshot", "--record", "--record-interval", "--settings", "--stats", "--objects",
-            "--fullscreen", "--window-id", "--span", "--fps", "--no-exit-on-input", "--icons",
-            "--root", "--window", "--delay", "--install", "--visual", "--monitor", "--all-monitors",
-            "--scale", "--pace", "DISPLAY", "XSCREENSAVER_WINDOW", "SAVERHOST_STOP_TIMEOUT_MS" })
+    for (const char* word : { "save", "config", "info", "--help", "--version", "--size",
+             "--headless", "--duration", "--snapshot", "--record", "--record-interval",
+             "--settings", "--stats", "--objects", "--fullscreen", "--window-id", "--span", "--fps",
+             "--no-exit-on-input", "--icons", "--root", "--window", "--delay", "--install",
+             "--visual", "--mono", "--geometry", "--monitor", "--all-monitors", "--scale", "--pace",
+             "DISPLAY", "XSCREENSAVER_WINDOW", "SAVERHOST_STOP_TIMEOUT_MS" })
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "HostTestFiles.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -100,6 +101,46 @@ TEST_F(DesktopFiles, ManPageNamesEveryOptionVariableAndStatus)
         EXPECT_NE(page.find(".B " + std::string(command) + "\n"), std::string::npos) << command;
     for (const char* status : { ".B 0\n", ".B 1\n", ".B 2\n", ".B 3\n" })
         EXPECT_NE(page.find(status), std::string::npos) << status;
+}
+
+TEST_F(DesktopFiles, OrrenkorvesPageFormatsAndNamesOnlyOptionsSaverhostTakes)
+{
+    if (program_in_path("groff")) {
+        ChildResult r = run_child(fDir.Path(), "groff", { "-man", "-z", "-ww", ORRENKORVE_PAGE },
+            { { "LC_ALL", "C.UTF-8" } });
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    // `orrenkorve OPTIONS` is `saverhost save OPTIONS OrrenKorve`: every option the page names,
+    // with one dash or two, is one of save's.
+    std::string page = read_file(ORRENKORVE_PAGE);
+    ASSERT_FALSE(page.empty());
+    std::set<std::string> named;
+    for (std::string::size_type at = 0; (at = page.find("\\-", at)) != std::string::npos;) {
+        // Not the dash inside a name (xscreensaver\-settings).
+        bool starts = at == 0 || !std::isalnum(static_cast<unsigned char>(page[at - 1]));
+        std::string option;
+        while (page.compare(at, 2, "\\-") == 0) {
+            option += '-';
+            at += 2;
+        }
+        while (at < page.size()
+            && ((page[at] >= 'a' && page[at] <= 'z') || page.compare(at, 2, "\\-") == 0)) {
+            option += page[at] == '\\' ? '-' : page[at];
+            at += page[at] == '\\' ? 2 : 1;
+        }
+        if (starts && option.size() > 2)
+            named.insert(option);
+    }
+    for (const char* option : { "-root", "-window-id", "-geometry", "--pace", "-mono" })
+        EXPECT_TRUE(named.count(option)) << option;
+    for (const std::string& option : named) {
+        HostOptions options;
+        std::string error;
+        if (!CommandLine::Parse({ "save", option }, &options, &error)) {
+            EXPECT_NE(error.find("needs a value"), std::string::npos) << option << ": " << error;
+        }
+    }
 }
 
 TEST_F(DesktopFiles, XscreensaverDescriptionIsWellFormedAndItsCommandLinesAreTaken)

@@ -3,8 +3,10 @@
 // monitor's saver; the display scale from Xft.dpi, GDK_SCALE and the display's DPI.
 #include "MonitorFanout.h"
 #include "ParsedOptions.h"
+#include "SaverIndex.h"
 #include "display/DisplayScale.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,6 +93,47 @@ TEST(DesktopOptions, EachMonitorsSaverGetsItsMonitorAndFilesOfItsOwn)
         EXPECT_EQ(childOptions.monitor, c.index);
         EXPECT_FALSE(childOptions.allMonitors);
     }
+}
+
+TEST(DesktopOptions, EachOfTheSaversStartedTogetherSeesAClockOfItsOwn)
+{
+    const struct {
+        const char* value; // null: unset
+        int32 index;
+        bool warned;
+    } cases[] = {
+        { nullptr, 0, false },
+        { "", 0, false },
+        { "0", 0, false },
+        { "1", 1, false },
+        { "63", 63, false },
+        { "64", 0, true },
+        { "-1", 0, true },
+        { "01", 0, true },
+        { "one", 0, true },
+        { " 1", 0, true },
+        { "1 ", 0, true },
+        { "999999999999", 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv(SaverIndex::kVariable, c.value, 1);
+        else
+            unsetenv(SaverIndex::kVariable);
+        std::string warning;
+        EXPECT_EQ(SaverIndex::FromEnvironment(&warning), c.index);
+        EXPECT_EQ(!warning.empty(), c.warned) << warning;
+        if (c.warned) {
+            EXPECT_NE(warning.find(SaverIndex::kVariable), std::string::npos) << warning;
+        }
+    }
+    unsetenv(SaverIndex::kVariable);
+    // The first saver, and one alone, see the system's clock; the others are hours apart, more
+    // than any spread of their start times.
+    EXPECT_EQ(SaverIndex::ClockOffset(0), 0);
+    EXPECT_EQ(SaverIndex::ClockOffset(2), 7200);
+    EXPECT_NE(CommandLine::Usage().find(SaverIndex::kVariable), std::string::npos);
 }
 
 TEST(DesktopOptions, DisplayScaleFromTheDesktop)

@@ -62,6 +62,14 @@ TEST(DisplayRequest, PassesThePlaceAndSizeOn)
     EXPECT_EQ(sized.width, 320);
     EXPECT_EQ(sized.height, 200);
     EXPECT_TRUE(sized.showFps);
+    EXPECT_FALSE(sized.offset);
+
+    DisplayRequest placed
+        = make_display_request(parsed({ "save", "-geometry", "300x200-10+20" }), "HostProbe.so");
+    EXPECT_TRUE(placed.sizeGiven);
+    EXPECT_EQ(placed.width, 300);
+    EXPECT_EQ(placed.height, 200);
+    EXPECT_EQ(placed.offset, (WindowOffset { 10, 20, true, false }));
 
     EXPECT_TRUE(make_display_request(parsed({ "save", "--fullscreen" }), "a.so").fullscreen);
     EXPECT_TRUE(make_display_request(parsed({ "save", "--span" }), "a.so").span);

@@ -1,10 +1,12 @@
 // saverhost run as a process, headless, with its settings in a temporary folder.
 #include "SaverhostFixture.h"
+#include "StopSignalEnd.h"
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -214,7 +216,7 @@ TEST_F(Saverhost, TermAndIntEndARunCleanlyAndWriteTheSettings)
         ASSERT_TRUE(file_exists(ready));
         child.Signal(signal);
         ChildResult r = child.Wait();
-        ASSERT_TRUE(ran_cleanly(r));
+        ASSERT_TRUE(ended_cleanly_on(r, signal));
 
         BMessage settings;
         ASSERT_TRUE(read_settings(Settings(), &settings));
@@ -378,13 +380,45 @@ TEST_F(Saverhost, RunsOrrenKorve)
     }
 }
 
+// Savers started together, as --all-monitors starts one a monitor, seed from the same second;
+// each is told its index and draws a picture of its own. The first picture's left part, painted
+// at the pace, is compared.
+TEST_F(Saverhost, SaversStartedTogetherDrawPicturesOfTheirOwn)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve.so is not built";
+    std::vector<std::unique_ptr<ChildProcess>> savers;
+    for (const char* index : { "0", "1" }) {
+        auto saver = std::make_unique<ChildProcess>(fDir.Path());
+        for (const auto& [name, value] : Env({ { "SAVERHOST_SAVER_INDEX", index } }))
+            saver->SetEnv(name, value);
+        ASSERT_TRUE(saver->Start(SAVERHOST,
+            { "save", "--headless", "--duration", "1.5", "--pace", "3", "--size", "120x90",
+                "--settings", fDir / (std::string("saver-") + index + ".settings"), "--snapshot",
+                fDir / (std::string("saver-") + index + ".png"), ORREN_KORVE }));
+        savers.push_back(std::move(saver));
+    }
+    for (auto& saver : savers)
+        EXPECT_TRUE(ran_cleanly(saver->Wait(30)));
+    PngImage first = read_png(fDir / "saver-0.png");
+    PngImage second = read_png(fDir / "saver-1.png");
+    ASSERT_TRUE(first.ok && second.ok);
+    // Columns 8 to 15: painted within half a second of the start, at 40 columns a second.
+    int differing = 0;
+    for (int y = 0; y < 90; y++) {
+        for (int x = 8; x < 16; x++)
+            differing += first.At(x, y) != second.At(x, y);
+    }
+    EXPECT_GT(differing, 0) << "both savers drew the same picture";
+}
+
 // What xscreensaver's programs are given and saverhost has no use for is taken, and said so.
 TEST_F(Saverhost, XscreensaverOptionsWithoutEffectAreTakenAndSaidSo)
 {
     ChildResult r
-        = Run(ProbeRun("save", { "-delay", "20000", "-install", "-visual", "TrueColor" }));
+        = Run(ProbeRun("save", { "-delay", "20000", "-install", "-visual", "TrueColor", "-mono" }));
     EXPECT_TRUE(ran_cleanly(r));
-    for (const char* option : { "-delay", "-install", "-visual" })
+    for (const char* option : { "-delay", "-install", "-visual", "-mono" })
         EXPECT_NE(
             r.err.find(std::string("saverhost: ") + option + " has no effect"), std::string::npos)
             << r.err;

@@ -1,6 +1,8 @@
 // saverhost and signals: every signal that would end it and is not a fault ends a run the clean
-// way, with the settings written; SIGPIPE does not end it at all.
+// way, with the settings written (SIGTERM, SIGINT and SIGHUP then end the process by that signal);
+// SIGPIPE does not end it at all.
 #include "SaverhostFixture.h"
+#include "StopSignalEnd.h"
 
 #include <csignal>
 #include <unistd.h>
@@ -83,7 +85,7 @@ TEST_P(SaverhostStopSignal, EndsTheRunCleanlyWithTheSettingsWritten)
     ASSERT_TRUE(StartProbe(child, GetParam().command));
     child.Signal(GetParam().signal);
     ChildResult r = child.Wait();
-    ASSERT_TRUE(ran_cleanly(r));
+    ASSERT_TRUE(ended_cleanly_on(r, GetParam().signal));
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(SettingsWritten());
 }

@@ -8,6 +8,7 @@
 #include "interface/BView.h"
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
+#include "kernel/ModuleClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -142,6 +143,26 @@ TEST_F(JuliaSaver, FirstPictureUsesTheSecondsSeed)
     lib->module_stop_saving();
     EXPECT_TRUE(matching_picture(pixels, 79, 59, unsigned(before)) >= 0
         || matching_picture(pixels, 79, 59, unsigned(after)) >= 0);
+}
+
+TEST_F(JuliaSaver, ASaverWhoseClockRunsAheadSeedsFromThatTime)
+{
+    // The host sets the clock of one of several savers started together ahead (an hour a
+    // monitor); the module's time() is that clock, so its first c is that of the later second.
+    const time_t ahead = 2 * 3600;
+    set_module_clock_offset(ahead);
+    HeadlessWindow& window = Window(80, 60, false);
+    time_t before = time(nullptr);
+    lib->module_start_saving(window.HostView());
+    time_t after = time(nullptr);
+    set_module_clock_offset(0);
+    window.Window()->Show();
+    std::vector<rgb_color> pixels;
+    ASSERT_TRUE(CaptureFinishedPicture(window.Window(), &pixels));
+    lib->module_stop_saving();
+    EXPECT_TRUE(matching_picture(pixels, 79, 59, unsigned(before + ahead)) >= 0
+        || matching_picture(pixels, 79, 59, unsigned(after + ahead)) >= 0);
+    EXPECT_LT(matching_picture(pixels, 79, 59, unsigned(before)), 0);
 }
 
 TEST_F(JuliaSaver, OneRenderAtATimeAndTheNextFollows)

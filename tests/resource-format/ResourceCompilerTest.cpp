@@ -5,9 +5,14 @@
 #include "app/BMessage.h"
 #include "format/AppVersionRecord.h"
 #include "format/ResourceContainer.h"
+#include "info/ElfSectionReader.h"
+#include "info/FileByteSource.h"
+#include "info/ResourceFile.h"
 #include "interface/ColorMap.h"
 #include "support/TypeCodes.h"
 
+#include <cstring>
+#include <elf.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -134,6 +139,76 @@ TEST_F(ResourceCompilerTest, MistakesAreReportedWithTheirLine)
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_FALSE(std::ifstream(Output()).good()) << "no output after a mistake";
     }
+}
+
+// An object of the resources for a build without CMake: this machine's relocatable ELF file
+// whose one section of contents is the container, byte for byte, as the linker and saverhost
+// read it.
+TEST_F(ResourceCompilerTest, ObjectHoldsTheContainerAsItsSection)
+{
+    const std::string source = fDir.File("test.resources");
+    std::ofstream(source, std::ios::binary) << "string \"A\" 'MIMS' 1 \"x\";\n"
+                                               "uint32 \"F\" 'APPF' 1 7;\n";
+    const std::string object = fDir.File("test.o");
+    ChildResult made = run_child(fDir.Path(), RESCOMP, { "--object", object, source });
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    ChildResult plain = run_child(fDir.Path(), RESCOMP, { source, Output() });
+    ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+
+    std::ifstream in(object, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), sizeof(Elf64_Ehdr));
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof(header));
+    EXPECT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+    EXPECT_EQ(header.e_type, ET_REL);
+
+    FileByteSource file;
+    std::string error;
+    ASSERT_EQ(file.Open(object.c_str(), &error), B_OK) << error;
+    Bytes section;
+    ASSERT_EQ(ElfSectionReader(file).ReadSection(".saver_resources", &section, &error), B_OK)
+        << error;
+    std::ifstream container(Output(), std::ios::binary);
+    EXPECT_EQ(section,
+        Bytes((std::istreambuf_iterator<char>(container)), std::istreambuf_iterator<char>()));
+    std::vector<ResourceEntry> entries;
+    ASSERT_EQ(ResourceFile::ReadFile(object.c_str(), &entries, &error), B_OK) << error;
+    EXPECT_EQ(entries.size(), 2u);
+
+    // The assembler's and linker's own view of it.
+    ChildResult sections = run_child(fDir.Path(), "readelf", { "-h", "-S", "-W", object });
+    ASSERT_EQ(sections.exitStatus, 0) << sections.err;
+    ChildResult self = run_child(fDir.Path(), "readelf", { "-h", RESCOMP });
+    for (const char* field : { "Class:", "Data:", "Machine:", "Flags:" }) {
+        auto value = [&](const std::string& text) {
+            std::string::size_type at = text.find(field);
+            return at == std::string::npos ? std::string()
+                                           : text.substr(at, text.find('\n', at) - at);
+        };
+        EXPECT_EQ(value(sections.out), value(self.out)) << field;
+    }
+    EXPECT_EQ(sections.err, "");
+    EXPECT_NE(sections.out.find(".note.GNU-stack"), std::string::npos) << sections.out;
+}
+
+TEST_F(ResourceCompilerTest, WrongCommandLinesSayHowToCallIt)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> { {},
+             { "a.resources" }, { "--object", "a.o" }, { "--object", "a.o", "b", "c" },
+             { "--objects", "a.o", "a.resources" }, { "a", "b", "c" } }) {
+        ChildResult r = run_child(fDir.Path(), RESCOMP, args);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_NE(r.err.find("usage: saver_rescomp SOURCE OUTPUT"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("saver_rescomp --object OUTPUT.o SOURCE"), std::string::npos);
+    }
+    // A mistake in the source leaves no object either.
+    std::ofstream(fDir.File("bad.resources")) << "bogus;";
+    ChildResult bad = run_child(
+        fDir.Path(), RESCOMP, { "--object", fDir.File("bad.o"), fDir.File("bad.resources") });
+    EXPECT_EQ(bad.exitStatus, 1);
+    EXPECT_NE(bad.err.find("bad.resources:1: "), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::ifstream(fDir.File("bad.o")).good());
 }
 
 } // namespace

@@ -55,6 +55,13 @@ protected:
         return stars;
     }
 
+    // `command` run by /bin/sh in the test's folder, with pkg-config finding this install.
+    ChildResult Shell(const std::string& command)
+    {
+        return run_child(fDir.Path(), "/bin/sh", { "-c", "cd \"$0\" && " + command, fDir.Path() },
+            { { "PKG_CONFIG_PATH", kPrefix + "/" + SDK_LIBDIR + "/pkgconfig" } }, 100);
+    }
+
     TempFolder fDir;
 };
 
@@ -162,13 +169,28 @@ TEST_F(InstalledSdk, HeadersIncludeOnlyInstalledHeaders)
         }
     }
     EXPECT_GT(headers, 10);
-    for (const char* header : { "framework/BlanketModule.h", "framework/ModuleEntryPoints.h",
-             "interface/BView.h", "app/BMessage.h", "kernel/Kernel.h" })
+    for (const char* header :
+        { "Module.h", "framework/BlanketModule.h", "framework/ModuleEntryPoints.h",
+            "interface/BView.h", "app/BMessage.h", "kernel/Kernel.h" })
         EXPECT_TRUE(fs::exists(kIncludeDir + "/" + header)) << header;
     // The platform's inside stays inside.
     for (const char* header : { "interface/ViewInternal.h", "interface/FreeTypeFace.h",
              "kernel/ThreadRecord.h", "kernel/Futex.h", "app/FlatReader.h" })
         EXPECT_FALSE(fs::exists(kIncludeDir + "/" + header)) << header;
+}
+
+TEST_F(InstalledSdk, HeaderCommentsNameOnlyWhatIsInstalled)
+{
+    // This tree's own CMake functions and folders are nowhere in an install.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kIncludeDir)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string text = read_file(entry.path());
+        for (const char* inside :
+            { "add_blanket_module", "add_saver_resources", "blanket_framework", "tests/", "julia/",
+                "credits/", "resource-format/", "host/display", "host/info" })
+            EXPECT_EQ(text.find(inside), std::string::npos) << entry.path() << " names " << inside;
+    }
 }
 
 TEST_F(InstalledSdk, ExampleRunsAndKeepsItsSettingsAcrossRestarts)
@@ -268,17 +290,25 @@ TEST_F(InstalledSdk, PackagesCarryTheProjectVersion)
     EXPECT_NE(version.find("\"" SDK_VERSION "\""), std::string::npos);
 }
 
-// An author without CMake: the compiler and `pkg-config --cflags --libs saverhost`, run in the
-// prefix with a relative PKG_CONFIG_PATH. The add-on's run path must not be relative all the same.
-TEST_F(InstalledSdk, PkgConfigBuildsAnAddonSaverhostRuns)
+// An author without CMake: the compiler, `pkg-config --cflags --libs saverhost`, and the resource
+// compiler (pkg-config's variable `rescomp`) writing an object of the resources to link in. The
+// linker's garbage collection and strip leave the resources where saverhost reads them. The
+// PKG_CONFIG_PATH is relative, as an author's in the prefix or beside it may be: the add-on's run
+// path must not be relative all the same.
+TEST_F(InstalledSdk, PkgConfigBuildsAnAddonWithItsResourcesThatSaverhostRuns)
 {
     std::string addon = fDir / "ByHand.so";
-    std::string command = "cd " + kPrefix + " && exec " + CXX_COMPILER + " " + SANITIZE_FLAGS
-        + " -shared -fPIC -fvisibility=hidden -Wl,--no-undefined -o " + addon + " "
-        + EXAMPLE_SOURCES + "/Example.cpp " + EXAMPLE_SOURCES + "/ExampleSaver.cpp "
-        + EXAMPLE_SOURCES + "/ExampleConfig.cpp $(pkg-config --cflags --libs saverhost)";
-    ChildResult build = run_child(fDir.Path(), "/bin/sh", { "-c", command },
-        { { "PKG_CONFIG_PATH", std::string(SDK_LIBDIR) + "/pkgconfig" } }, 100);
+    const std::string pkgconfig
+        = fs::relative(kPrefix + "/" + SDK_LIBDIR + "/pkgconfig", fDir.Path()).string();
+    std::string command = "set -e; export PKG_CONFIG_PATH=" + pkgconfig + "; "
+        + "rescomp=$(pkg-config --variable=rescomp saverhost); "
+        + "\"$rescomp\" --object resources.o " + EXAMPLE_SOURCES + "/Example.resources; "
+        + CXX_COMPILER + " " + SANITIZE_FLAGS
+        + " -shared -fPIC -fvisibility=hidden -Wl,--gc-sections -o " + addon + " " + EXAMPLE_SOURCES
+        + "/Example.cpp " + EXAMPLE_SOURCES + "/ExampleSaver.cpp " + EXAMPLE_SOURCES
+        + "/ExampleConfig.cpp resources.o $(pkg-config --cflags --libs saverhost); " + "strip "
+        + addon;
+    ChildResult build = Shell(command);
     ASSERT_EQ(build.exitStatus, 0) << build.err;
     EXPECT_EQ(run_path_faults(fDir, addon), std::vector<std::string> {});
 
@@ -286,6 +316,53 @@ TEST_F(InstalledSdk, PkgConfigBuildsAnAddonSaverhostRuns)
         fDir / "ByHand.settings", addon });
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(StoredStars(fDir / "ByHand.settings"), 120);
+
+    ChildResult info = Saverhost({ "info", addon });
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_NE(info.out.find("\"application/x-vnd.saverhost-Example\""), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("BEOS:M:STD_ICON"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("version 1.0.0"), std::string::npos) << info.out;
+    // The object asks for no executable stack, so the add-on has none.
+    ChildResult segments = run_child(fDir.Path(), "readelf", { "-l", "-W", addon });
+    std::string stack = line_starting(segments.out, "  GNU_STACK");
+    EXPECT_NE(stack.find(" RW "), std::string::npos) << segments.out;
+}
+
+// A module that forgot instantiate_module fails to link, on either route, instead of failing to
+// load ("undefined symbol") once it is run.
+TEST_F(InstalledSdk, AMissingInstantiateModuleFailsTheLink)
+{
+    write_file(fDir / "Forgetful.cpp",
+        "#include <saverhost/Module.h>\n"
+        "class Forgetful : public BlanketModule {\n"
+        "public:\n"
+        "    explicit Forgetful(BMessage* archive) : BlanketModule(archive) { }\n"
+        "};\n"
+        "Forgetful* make(BMessage* archive) { return new Forgetful(archive); }\n");
+    ChildResult byHand = Shell(std::string(CXX_COMPILER) + " " + SANITIZE_FLAGS
+        + " -shared -fPIC -fvisibility=hidden -o Forgetful.so Forgetful.cpp "
+          "$(pkg-config --cflags --libs saverhost)");
+    EXPECT_NE(byHand.exitStatus, 0);
+    EXPECT_NE(byHand.err.find("instantiate_module"), std::string::npos) << byHand.err;
+    EXPECT_FALSE(fs::exists(fDir / "Forgetful.so"));
+
+    write_file(fDir / "CMakeLists.txt",
+        "cmake_minimum_required(VERSION 3.25)\n"
+        "project(Forgetful LANGUAGES C CXX)\n"
+        "find_package(saverhost REQUIRED)\n"
+        "saverhost_add_module(Forgetful NO_INSTALL Forgetful.cpp)\n");
+    ChildResult configure = run_child(fDir.Path(), CMAKE_COMMAND,
+        { "-S", fDir.Path(), "-B", fDir / "build", "-DCMAKE_PREFIX_PATH=" + kPrefix,
+            "-DCMAKE_CXX_COMPILER=" CXX_COMPILER, "-DCMAKE_CXX_FLAGS=" SANITIZE_FLAGS,
+            "-DCMAKE_MODULE_LINKER_FLAGS=" SANITIZE_FLAGS, "-DSANITIZE=" SANITIZE },
+        {}, 100);
+    ASSERT_EQ(configure.exitStatus, 0) << configure.out << configure.err;
+    ChildResult build
+        = run_child(fDir.Path(), CMAKE_COMMAND, { "--build", fDir / "build" }, {}, 100);
+    EXPECT_NE(build.exitStatus, 0);
+    EXPECT_NE((build.out + build.err).find("instantiate_module"), std::string::npos)
+        << build.out << build.err;
 }
 
 } // namespace

@@ -1,9 +1,24 @@
 #include "display/headless/HeadlessDisplay.h"
 
-#include "interface/BWindow.h"
+namespace {
 
-#include <thread>
-#include <vector>
+bool available(const DisplayRequest& request, std::string* why)
+{
+    if (request.headless || !(request.windowId || request.rootWindow))
+        return true;
+    // Another program's window, left black with nobody told.
+    *why = "cannot draw into another program's window without a display (DISPLAY is not set)";
+    return false;
+}
+
+std::unique_ptr<Display> create(std::string*)
+{
+    return std::make_unique<HeadlessDisplay>();
+}
+
+} // namespace
+
+const DisplayDriver HeadlessDisplay::kDriver { "headless", available, create, nullptr };
 
 HeadlessDisplay::HeadlessDisplay() = default;
 
@@ -12,60 +27,11 @@ HeadlessDisplay::~HeadlessDisplay()
     Close();
 }
 
-status_t HeadlessDisplay::Open(const DisplayRequest& request, std::string* error)
+status_t HeadlessDisplay::OpenWindow(
+    const DisplayRequest& request, OpenedWindow* opened, std::string*)
 {
-    if (request.sizeGiven && (request.width <= 0 || request.height <= 0)) {
-        if (error)
-            *error = "the window size must be positive";
-        return B_BAD_VALUE;
-    }
-    fWidth = request.sizeGiven ? request.width : kDefaultWidth;
-    fHeight = request.sizeGiven ? request.height : kDefaultHeight;
+    opened->width = request.sizeGiven ? request.width : kDefaultWidth;
+    opened->height = request.sizeGiven ? request.height : kDefaultHeight;
+    opened->screen = false;
     return B_OK;
-}
-
-void HeadlessDisplay::Attach(BWindow* window)
-{
-    fWindow = window;
-    fNextFrame = Clock::now();
-}
-
-DisplayEvents HeadlessDisplay::Poll()
-{
-    // Nothing can close, resize or touch a window that nobody sees.
-    return DisplayEvents {};
-}
-
-void HeadlessDisplay::Present()
-{
-    if (fWindow != nullptr) {
-        if (!fShadow)
-            fShadow = std::make_unique<Framebuffer>(fWidth, fHeight);
-        // An unchanged window copies nothing (PresentInto only looks at its record of changes).
-        std::vector<PixelRect> changed;
-        fWindow->PresentInto(*fShadow, &changed);
-        if (!changed.empty())
-            fFramesUploaded++;
-        for (const PixelRect& rect : changed)
-            fPixelsUploaded += uint64(rect.Width()) * uint64(rect.Height());
-    }
-
-    // Pace against a fixed schedule so the rate does not drift with the copying time; after a
-    // long stall, start the schedule afresh rather than presenting a burst of frames.
-    fNextFrame += kFrameInterval;
-    Clock::time_point now = Clock::now();
-    if (fNextFrame < now - kFrameInterval)
-        fNextFrame = now;
-    else if (fNextFrame > now)
-        std::this_thread::sleep_until(fNextFrame);
-}
-
-const Framebuffer* HeadlessDisplay::Shadow() const
-{
-    return fShadow.get();
-}
-
-void HeadlessDisplay::Close()
-{
-    fWindow = nullptr;
 }

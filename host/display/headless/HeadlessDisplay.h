@@ -1,40 +1,28 @@
-// A display with no screen: presents the window into a shadow framebuffer at 60 Hz.
+// A display with no screen: the window is presented into the core's shadow framebuffer at 60 Hz,
+// and nothing can close, resize or touch it. Also the model of a driver: the core does the rest.
 #pragma once
 
-#include "display/Display.h"
+#include "display/DisplayCore.h"
+#include "display/DisplayDriver.h"
 
-#include <chrono>
-#include <memory>
-
-class HeadlessDisplay : public Display {
+class HeadlessDisplay : public DisplayCore {
 public:
     static constexpr int32 kDefaultWidth = 640;
     static constexpr int32 kDefaultHeight = 480;
-    using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::microseconds kFrameInterval { 1000000 / 60 };
+
+    // Its row in the driver table: there whenever nothing needs a screen.
+    static const DisplayDriver kDriver;
 
     HeadlessDisplay();
     ~HeadlessDisplay() override;
 
-    const char* Name() const override { return "headless"; }
-    status_t Open(const DisplayRequest& request, std::string* error) override;
-    int32 Width() const override { return fWidth; }
-    int32 Height() const override { return fHeight; }
-    void Attach(BWindow* window) override;
-    DisplayEvents Poll() override;
-    void Present() override;
-    const Framebuffer* Shadow() const override;
-    void Close() override;
-
-    uint64 FramesUploaded() const override { return fFramesUploaded; }
-    uint64 PixelsUploaded() const override { return fPixelsUploaded; }
+    const char* Name() const override { return kDriver.name; }
 
 private:
-    int32 fWidth = 0;
-    int32 fHeight = 0;
-    BWindow* fWindow = nullptr;
-    std::unique_ptr<Framebuffer> fShadow;
-    Clock::time_point fNextFrame;
-    uint64 fFramesUploaded = 0;
-    uint64 fPixelsUploaded = 0;
+    status_t OpenWindow(
+        const DisplayRequest& request, OpenedWindow* opened, std::string* error) override;
+    void PollWindow(WindowEvents&) override { }
+    // The shadow is all there is.
+    bool ShowPieces(const std::vector<FramePiece>&) override { return true; }
+    void CloseWindow() override { }
 };

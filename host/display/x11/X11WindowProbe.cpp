@@ -1,7 +1,8 @@
 #include "display/x11/X11WindowProbe.h"
 
+#include "display/x11/X11Library.h"
+
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 
 namespace {
 
@@ -18,7 +19,6 @@ int count_error(Display*, XErrorEvent*)
 } // namespace
 
 struct X11WindowProbe::Library {
-    void* handle = nullptr;
     Display* (*openDisplay)(const char*) = nullptr;
     int (*closeDisplay)(Display*) = nullptr;
     XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
@@ -29,26 +29,15 @@ struct X11WindowProbe::Library {
 
     bool Load()
     {
-        handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return false;
-        openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(handle, "XOpenDisplay"));
-        closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(handle, "XCloseDisplay"));
-        setErrorHandler
-            = reinterpret_cast<decltype(setErrorHandler)>(dlsym(handle, "XSetErrorHandler"));
-        getWindowAttributes = reinterpret_cast<decltype(getWindowAttributes)>(
-            dlsym(handle, "XGetWindowAttributes"));
-        sync = reinterpret_cast<decltype(sync)>(dlsym(handle, "XSync"));
-        defaultRootWindow
-            = reinterpret_cast<decltype(defaultRootWindow)>(dlsym(handle, "XDefaultRootWindow"));
+        openDisplay = X11Library::X11<Display*(const char*)>("XOpenDisplay");
+        closeDisplay = X11Library::X11<int(Display*)>("XCloseDisplay");
+        setErrorHandler = X11Library::X11<XErrorHandler(XErrorHandler)>("XSetErrorHandler");
+        getWindowAttributes
+            = X11Library::X11<Status(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
+        sync = X11Library::X11<int(Display*, Bool)>("XSync");
+        defaultRootWindow = X11Library::X11<Window(Display*)>("XDefaultRootWindow");
         return openDisplay && closeDisplay && setErrorHandler && getWindowAttributes && sync
             && defaultRootWindow;
-    }
-
-    ~Library()
-    {
-        if (handle)
-            dlclose(handle);
     }
 };
 

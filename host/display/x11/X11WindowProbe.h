@@ -2,9 +2,9 @@
 // whether it exists and how big it is. SDL cannot be trusted with a bad id (Xlib's default error
 // handler ends the process), and it does not follow a foreign window's size.
 //
-// libX11 is reached through dlopen, so saverhost needs it only when it draws into an X11 window.
-// While a probe is open its error handler is installed process-wide: X errors are counted, not
-// fatal, so that a window destroyed under us ends the run instead of the process.
+// libX11 is reached through X11Library, so saverhost needs it only when it draws into an X11
+// window. While a probe is open its error handler is installed process-wide: X errors are counted,
+// not fatal, so that a window destroyed under us ends the run instead of the process.
 #pragma once
 
 #include "support/Errors.h"

@@ -61,4 +61,28 @@ TEST(InputExitPolicy, ARebaseMeasuresFromTheNextPosition)
     EXPECT_TRUE(policy.PointerAt(310, 200));
 }
 
+TEST(InputExitPolicy, TheRequestDecidesAndAForeignWindowNeverEndsTheRunByInput)
+{
+    const struct {
+        bool exitOnInput;
+        bool foreign;
+        bool ends;
+    } cases[] = {
+        { true, false, true },
+        { false, false, false },
+        // The daemon that owns the window watches the input.
+        { true, true, false },
+        { false, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << "exitOnInput " << c.exitOnInput << ", foreign " << c.foreign);
+        DisplayRequest request;
+        request.exitOnInput = c.exitOnInput;
+        InputExitPolicy policy = InputExitPolicy::For(request, c.foreign);
+        EXPECT_EQ(policy.Enabled(), c.ends);
+        EXPECT_EQ(policy.KeyPressed(), c.ends);
+    }
+}
+
 } // namespace

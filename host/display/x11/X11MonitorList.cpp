@@ -1,12 +1,10 @@
-#include "display/x11/MonitorList.h"
+#include "display/x11/X11MonitorList.h"
 
 #include "display/DisplayEnvironment.h"
 #include "display/x11/X11Library.h"
 
-#include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-#include <cstdlib>
 
 namespace {
 
@@ -22,17 +20,9 @@ using FreeMonitors = void(XRRMonitorInfo*);
 
 } // namespace
 
-status_t MonitorList::List(std::vector<MonitorGeometry>* monitors, std::string* error)
+bool X11MonitorList::List(std::vector<MonitorGeometry>* monitors)
 {
     monitors->clear();
-    if (FromRandr(monitors))
-        return B_OK;
-    monitors->clear();
-    return FromSdl(monitors, error) ? B_OK : B_ERROR;
-}
-
-bool MonitorList::FromRandr(std::vector<MonitorGeometry>* monitors)
-{
     if (!DisplayEnvironment::IsSet("DISPLAY"))
         return false;
     auto* open = X11Library::X11<OpenDisplay>("XOpenDisplay");
@@ -74,37 +64,5 @@ bool MonitorList::FromRandr(std::vector<MonitorGeometry>* monitors)
         }
     }
     close(display);
-    return !monitors->empty();
-}
-
-bool MonitorList::FromSdl(std::vector<MonitorGeometry>* monitors, std::string* error)
-{
-    bool wasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (!wasUp) {
-        if (!DisplayEnvironment::NamesAScreen()) {
-            if (error)
-                *error = DisplayEnvironment::kNoDisplay;
-            return false;
-        }
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (error)
-                *error = std::string("no display (") + SDL_GetError() + ")";
-            return false;
-        }
-    }
-    int count = SDL_GetNumVideoDisplays();
-    for (int i = 0; i < count; i++) {
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(i, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
-            continue;
-        const char* name = SDL_GetDisplayName(i);
-        monitors->push_back({ name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h });
-    }
-    // Nothing else of SDL was up either (saverhost uses only its video).
-    if (!wasUp)
-        SDL_Quit();
-    if (monitors->empty() && error)
-        *error = "the display has no monitors";
     return !monitors->empty();
 }

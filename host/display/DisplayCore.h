@@ -1,0 +1,122 @@
+// What every display driver shares, written once: the size check, the shadow framebuffer that
+// BWindow::PresentInto brings up to date, the choice of what a frame sends (what changed; the
+// whole picture when the screen lost it; the --fps read-out over its corner, never in the
+// shadow), the upload counters, the frame schedule, which input ends the run, the icon and the
+// scale. A driver derives from it and implements only what differs:
+//
+// - OpenWindow makes its window (or takes the foreign one), not yet shown, and says in
+//   OpenedWindow what it got. The request's size has been checked already.
+// - SetIcon (optional) gives a window of the run's own the add-on's icon, before it shows.
+// - ShowWindow (optional) puts the window on screen and fills in the rest of OpenedWindow: its
+//   content size in device pixels, the scale, the display's frame rate.
+// - PollWindow turns what the window system reports into calls on WindowEvents; it never
+//   blocks. Only what happened: the core decides what it means.
+// - PrepareFrame readies the screen for a frame of the shadow's size and says how much of the
+//   picture it can show now; ShowPieces shows the pieces in order (a later one goes over an
+//   earlier one), each a rectangle of the shadow or of the read-out. Called only while the window
+//   is visible (WindowVisible), and only when there is something to send.
+// - CloseWindow lets go of everything the window needed. It may come after a failed OpenWindow
+//   or ShowWindow, and more than once. A driver's destructor calls Close(), as the base's cannot.
+//
+// Everything runs on the host's main thread (see Display.h).
+#pragma once
+
+#include "display/Display.h"
+#include "display/FramePiece.h"
+#include "display/FrameSchedule.h"
+#include "display/InputExitPolicy.h"
+
+#include <memory>
+#include <vector>
+
+class FpsOverlay;
+class WindowEvents;
+
+class DisplayCore : public Display {
+public:
+    using Clock = FrameSchedule::Clock;
+
+    ~DisplayCore() override;
+
+    status_t Open(const DisplayRequest& request, std::string* error) final;
+    int32 Width() const final { return fWidth; }
+    int32 Height() const final { return fHeight; }
+    void Attach(BWindow* window) final;
+    DisplayEvents Poll() final;
+    void Present() final;
+    double Scale() const final { return fOpened.scale; }
+    const Framebuffer* Shadow() const final { return fShadow.get(); }
+    uint64 FramesUploaded() const final { return fFramesUploaded; }
+    uint64 PixelsUploaded() const final { return fPixelsUploaded; }
+    void Close() final;
+
+protected:
+    // What the driver's window turned out to be.
+    struct OpenedWindow {
+        // The content, in device pixels; positive once ShowWindow is done.
+        int32 width = 0;
+        int32 height = 0;
+        // Another program's window (by id, the root window): its owner watches the input, places
+        // it and gives it its icon.
+        bool foreign = false;
+        // False when nothing shows the pixels but the shadow itself (headless): no read-out, and
+        // the shadow never loses the picture.
+        bool screen = true;
+        // Device pixels per point for text on this display.
+        double scale = 1;
+        Clock::duration frameInterval = FrameSchedule::IntervalForRate(FrameSchedule::kDefaultRate);
+        // Showing a frame waits for the display's refresh (vsync).
+        bool pacedByDisplay = false;
+    };
+
+    DisplayCore();
+
+    virtual status_t OpenWindow(
+        const DisplayRequest& request, OpenedWindow* opened, std::string* error)
+        = 0;
+    // `pixels`: side x side, a row at a time.
+    virtual void SetIcon(const rgb_color* /*pixels*/, int32 /*side*/) { }
+    virtual status_t ShowWindow(OpenedWindow* /*opened*/, std::string* /*error*/) { return B_OK; }
+    virtual void PollWindow(WindowEvents& events) = 0;
+    // BWindow::Activate() asks for the front and the focus, for a window of the run's own.
+    virtual void RaiseWindow() { }
+    // Whether anything of the window can be seen; what is not shown meanwhile goes whole later.
+    virtual bool WindowVisible() { return true; }
+    // False when nothing can be shown this frame (the whole picture goes next time).
+    virtual bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height);
+    // False when the pieces could not be shown.
+    virtual bool ShowPieces(const std::vector<FramePiece>& pieces) = 0;
+    virtual void CloseWindow() = 0;
+
+    // For PrepareFrame: what the screen held is gone (a texture made afresh, say).
+    void PictureLost();
+
+private:
+    void ShowChanges(bool overlayChanged);
+    void AddShadowPiece(const PixelRect& rect);
+    bool ChangedUnder(const PixelRect& area) const;
+    void Pace(Clock::time_point started);
+
+    bool fIsOpen = false;
+    OpenedWindow fOpened;
+    int32 fWidth = 0;
+    int32 fHeight = 0;
+    BWindow* fWindow = nullptr;
+    InputExitPolicy fInput { false };
+    FrameSchedule fSchedule;
+
+    std::unique_ptr<Framebuffer> fShadow;
+    // What changed in the frame being presented, and what it sends.
+    std::vector<PixelRect> fChanged;
+    std::vector<FramePiece> fPieces;
+    // The screen does not hold the picture (never had it, lost it while hidden, or exposed).
+    bool fWholeFrameDue = true;
+
+    std::unique_ptr<FpsOverlay> fOverlay;
+    // Where the read-out was last shown, and its pixels.
+    PixelRect fOverlayArea;
+    std::vector<rgb_color> fOverlayPixels;
+
+    uint64 fFramesUploaded = 0;
+    uint64 fPixelsUploaded = 0;
+};

@@ -1,0 +1,243 @@
+// The Debian packages made from this build (the fixture package.build, BuildPackage.cmake): what
+// each holds and where, their control fields, stripped binaries that keep their resources,
+// lintian's verdict, and the unpacked tree, which runs from wherever it lies.
+#include "ChildProcess.h"
+#include "HostTestFiles.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDir = PACKAGE_DIR;
+const std::string kRoot = kDir + "/root";
+const std::string kLib = std::string("usr/lib/") + MULTIARCH;
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class Packages : public testing::Test {
+protected:
+    ChildResult Run(const std::string& program, const std::vector<std::string>& args,
+        const std::map<std::string, std::optional<std::string>>& env = {})
+    {
+        return run_child(fDir.Path(), program, args, env, 60);
+    }
+
+    // The .deb of `name` ("saverhost", "saverhost-dev"), named as Debian names it.
+    std::string Deb(const std::string& name)
+    {
+        ChildResult arch = Run("dpkg", { "--print-architecture" });
+        EXPECT_EQ(arch.exitStatus, 0) << arch.err;
+        if (!arch.out.empty() && arch.out.back() == '\n')
+            arch.out.pop_back();
+        return kDir + "/" + name + "_" + PACKAGE_VERSION + "_" + arch.out + ".deb";
+    }
+
+    // The regular files a package holds, without the leading "./".
+    std::set<std::string> Files(const std::string& name)
+    {
+        // "-rwxr-xr-x root/root 384696 2026-08-01 12:00 ./usr/bin/saverhost"
+        ChildResult list = Run("dpkg-deb", { "--contents", Deb(name) });
+        EXPECT_EQ(list.exitStatus, 0) << list.err;
+        std::set<std::string> files;
+        for (const std::string& line : lines_of(list.out)) {
+            std::string::size_type path = line.find(" ./");
+            if (line.empty() || line[0] != '-' || path == std::string::npos)
+                continue;
+            files.insert(line.substr(path + 3));
+        }
+        return files;
+    }
+
+    std::string Field(const std::string& name, const std::string& field)
+    {
+        ChildResult r = Run("dpkg-deb", { "--field", Deb(name), field });
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        if (!r.out.empty() && r.out.back() == '\n')
+            r.out.pop_back();
+        return r.out;
+    }
+
+    // A program of the unpacked tree run from /, with no display and a home of the test's.
+    ChildResult RunFromRoot(const std::string& program, const std::vector<std::string>& args)
+    {
+        std::string command = "cd / && exec \"$0\" \"$@\"";
+        std::vector<std::string> shellArgs { "-c", command, kRoot + "/" + program };
+        shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+        return Run("/bin/sh", shellArgs,
+            { { "XDG_CONFIG_HOME", fDir / "config" }, { "HOME", fDir / "home" },
+                { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt },
+                { "XSCREENSAVER_WINDOW", std::nullopt }, { "PATH", "/usr/bin:/bin" } });
+    }
+
+    TempFolder fDir;
+};
+
+TEST_F(Packages, TheProgramsAndAddOnsAreInDebiansPlaces)
+{
+    const std::set<std::string> expected {
+        "usr/bin/saverhost",
+        kLib + "/saverhost/libsaverplatform.so",
+        kLib + "/saverhost/add-ons/OrrenKorve.so",
+        "usr/libexec/xscreensaver/orrenkorve",
+        "usr/share/xscreensaver/config/orrenkorve.xml",
+        "usr/share/applications/screensavers/orrenkorve.desktop",
+        "usr/share/man/man1/saverhost.1.gz",
+        "usr/share/man/man6/orrenkorve.6.gz",
+        "usr/share/doc/saverhost/copyright",
+        "usr/share/doc/saverhost/changelog.gz",
+    };
+    EXPECT_EQ(Files("saverhost"), expected);
+}
+
+TEST_F(Packages, TheSdkIsInTheDevPackageAndNothingIsInBoth)
+{
+    std::set<std::string> dev = Files("saverhost-dev");
+    const std::vector<std::string> wanted { "usr/bin/saver_rescomp",
+        "usr/share/man/man1/saver_rescomp.1.gz", "usr/include/saverhost/Module.h",
+        "usr/include/saverhost/app/BMessage.h", "usr/include/saverhost/framework/BlanketModule.h",
+        kLib + "/saverhost/libsaverhost-framework.a",
+        kLib + "/cmake/saverhost/saverhostConfig.cmake",
+        kLib + "/cmake/saverhost/saverhostConfigVersion.cmake",
+        kLib + "/cmake/saverhost/saverhostTargets.cmake", kLib + "/pkgconfig/saverhost.pc",
+        "usr/share/doc/saverhost-dev/copyright", "usr/share/doc/saverhost-dev/changelog.gz",
+        "usr/share/doc/saverhost-dev/resource-syntax.md",
+        "usr/share/doc/saverhost-dev/examples/Example/CMakeLists.txt",
+        "usr/share/doc/saverhost-dev/examples/Example/Example.cpp",
+        "usr/share/doc/saverhost-dev/examples/Example/Example.resources" };
+    for (const std::string& file : wanted)
+        EXPECT_TRUE(dev.count(file)) << file;
+    // Only the SDK's own places.
+    const std::vector<std::string> places { "usr/bin/saver_rescomp",
+        "usr/share/man/man1/saver_rescomp.1.gz", "usr/include/saverhost/",
+        kLib + "/saverhost/libsaverhost-framework.a", kLib + "/cmake/saverhost/",
+        kLib + "/pkgconfig/saverhost.pc", "usr/share/doc/saverhost-dev/" };
+    for (const std::string& file : dev) {
+        bool placed = false;
+        for (const std::string& place : places)
+            placed = placed || file.rfind(place, 0) == 0;
+        EXPECT_TRUE(placed) << file;
+    }
+    for (const std::string& file : Files("saverhost"))
+        EXPECT_FALSE(dev.count(file)) << file;
+}
+
+TEST_F(Packages, FieldsNameTheLibrariesUsedAndTheDevPackageNeedsItsRuntime)
+{
+    EXPECT_EQ(Field("saverhost", "Package"), "saverhost");
+    EXPECT_EQ(Field("saverhost", "Version"), PACKAGE_VERSION);
+    // dpkg-shlibdeps' answer: the libraries' packages with their versions.
+    std::string depends = Field("saverhost", "Depends");
+    for (const char* library : { "libc6 (>= ", "libstdc++6 (>= ", "libpng16-16 (>= ",
+             "libfreetype6 (>= ", "libfontconfig1 (>= " })
+        EXPECT_NE(depends.find(library), std::string::npos) << depends;
+    EXPECT_EQ(depends.find("saverhost"), std::string::npos) << depends;
+
+    EXPECT_EQ(Field("saverhost-dev", "Package"), "saverhost-dev");
+    std::string devDepends = Field("saverhost-dev", "Depends");
+    EXPECT_NE(
+        devDepends.find(std::string("saverhost (= ") + PACKAGE_VERSION + ")"), std::string::npos)
+        << devDepends;
+    EXPECT_NE(devDepends.find("libc6 (>= "), std::string::npos) << devDepends;
+}
+
+TEST_F(Packages, BinariesAreStrippedAndTheAddOnKeepsItsResources)
+{
+    int binaries = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kRoot)) {
+        if (!entry.is_regular_file()
+            || read_file(entry.path())
+                    .rfind("\x7f"
+                           "ELF",
+                        0)
+                != 0)
+            continue;
+        binaries++;
+        ChildResult r = Run("readelf", { "-S", "-W", entry.path() });
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.out.find(" .symtab "), std::string::npos) << entry.path();
+        EXPECT_EQ(r.out.find(" .debug_"), std::string::npos) << entry.path();
+        if (entry.path().filename() == "OrrenKorve.so") {
+            EXPECT_NE(r.out.find(" .saver_resources "), std::string::npos);
+        }
+    }
+    // saverhost, saver_rescomp, the platform library and the add-on.
+    EXPECT_EQ(binaries, 4);
+}
+
+TEST_F(Packages, LintianFindsNoErrors)
+{
+    if (!program_in_path("lintian"))
+        GTEST_SKIP() << "lintian is not installed";
+    ChildResult r = Run("lintian", { Deb("saverhost"), Deb("saverhost-dev") });
+    for (const std::string& line : lines_of(r.out))
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    // 2 when it found errors; 1 when it could not run.
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+}
+
+TEST_F(Packages, TheUnpackedTreeRunsItsOwnAddOnFromAnywhere)
+{
+    // Found from the program's own place: nothing of this build's folders or prefix is in it.
+    ChildResult list = RunFromRoot("usr/bin/saverhost", { "list" });
+    ASSERT_EQ(list.exitStatus, 0) << list.err;
+    EXPECT_NE(list.out.find(kRoot + "/" + kLib + "/saverhost/add-ons:\n"), std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("  * OrrenKorve  " PACKAGE_VERSION " "), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("/usr/local/"), std::string::npos) << list.out;
+
+    std::string snapshot = fDir / "saved.png";
+    ChildResult save = RunFromRoot("usr/bin/saverhost",
+        { "save", "--headless", "--duration", "0.3", "--size", "64x48", "--snapshot", snapshot });
+    EXPECT_EQ(save.exitStatus, 0) << save.err;
+    EXPECT_TRUE(read_png(snapshot).ok);
+    EXPECT_TRUE(file_exists(fDir / "config/saverhost/OrrenKorve.so.settings"));
+
+    // The hack finds the saverhost of its own tree.
+    ChildResult hack = RunFromRoot("usr/libexec/xscreensaver/orrenkorve",
+        { "--headless", "--duration", "0.3", "--settings", fDir / "hack.settings" });
+    EXPECT_EQ(hack.exitStatus, 0) << hack.err;
+    EXPECT_TRUE(file_exists(fDir / "hack.settings"));
+}
+
+TEST_F(Packages, ManualPagesFormatWithoutWarnings)
+{
+    if (!program_in_path("groff"))
+        GTEST_SKIP() << "groff is not installed";
+    for (const char* page : { "usr/share/man/man1/saverhost.1.gz",
+             "usr/share/man/man6/orrenkorve.6.gz", "usr/share/man/man1/saver_rescomp.1.gz" }) {
+        SCOPED_TRACE(page);
+        ChildResult r
+            = Run("/bin/sh", { "-c", "gzip -dc \"$0\" | groff -man -z -ww", kRoot + "/" + page },
+                { { "LC_ALL", "C.UTF-8" } });
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(Packages, TheDesktopEntryRunsTheInstalledHack)
+{
+    std::string entry
+        = read_file(kRoot + "/usr/share/applications/screensavers/orrenkorve.desktop");
+    std::set<std::string> lines;
+    for (const std::string& line : lines_of(entry))
+        lines.insert(line);
+    for (const char* line :
+        { "[Desktop Entry]", "Name=OrrenKorve", "Exec=/usr/libexec/xscreensaver/orrenkorve --root",
+            "TryExec=/usr/libexec/xscreensaver/orrenkorve", "Type=Application",
+            "Categories=Screensaver;" })
+        EXPECT_TRUE(lines.count(line)) << line << " not in\n" << entry;
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "display/WindowGeometry.h"
+#include "interface/DrawingPace.h"
 #include "support/Types.h"
 
 #include <optional>
@@ -50,7 +51,7 @@ struct HostOptions {
     bool allMonitors = false;
     std::optional<double> scale;
     // Seconds a picture drawn one call a pixel takes to sweep its view; 0 unpaced.
-    double paceSeconds = 6.0;
+    double paceSeconds = DrawingPace::kDefaultSweepSeconds;
     // Options taken for the sake of screen-saver daemons that change nothing here, as given
     // ("-delay", "-install", ...); said once on stderr.
     std::vector<std::string> ignored;
@@ -64,7 +65,7 @@ public:
     static constexpr int32 kMaxSide = 16384;
     static constexpr double kMaxDuration = 1e9;
     static constexpr int32 kMaxRecordInterval = 3600 * 1000;
-    static constexpr double kMaxPace = 30;
+    static constexpr double kMaxPace = DrawingPace::kLongestOfferedSweepSeconds;
     static constexpr int32 kMaxMonitor = 63;
     static constexpr double kMinScale = 0.5;
     static constexpr double kMaxScale = 8;

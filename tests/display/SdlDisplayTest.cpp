@@ -195,6 +195,30 @@ protected:
         return shot;
     }
 
+    // The window's pixels on screen now, read over the test's own connection (much quicker than
+    // a screenshot).
+    Image ReadPixels(uint64 window)
+    {
+        Image image;
+        if (!fClient->ReadPixels(window, &image.pixels, &image.width, &image.height))
+            return Image {};
+        return image;
+    }
+
+    // Reads the window's pixels until they show `expected`; the last read otherwise.
+    Image WaitForPixels(uint64 window, const Image& expected)
+    {
+        Image shot;
+        Clock::time_point deadline = Clock::now() + kSettleTimeout;
+        while (Clock::now() < deadline) {
+            shot = ReadPixels(window);
+            if (!shot.IsEmpty() && !first_difference(shot, expected))
+                return shot;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return shot;
+    }
+
     Image ReadSnapshot()
     {
         Image image;
@@ -451,6 +475,67 @@ TEST_F(SdlDisplayTest, FollowsTheForeignWindowAndEndsWhenItGoes)
     ChildResult result = saver->Wait(10);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(Settings()));
+}
+
+// Another window covers part of the one saverhost draws into, then goes: the server clears what
+// it uncovers to the window's background (or the screen's, on the root window), and saverhost,
+// told by an Expose, shows the whole picture again at once, not when the add-on next draws there
+// (this one never does: its picture stays as it is).
+TEST_F(SdlDisplayTest, AForeignWindowIsRepaintedWhenUncovered)
+{
+    const struct {
+        const char* name;
+        const char* key; // of the repaint times recorded
+        std::vector<std::string> options;
+        // The window is the test's own (its id in the options or in XSCREENSAVER_WINDOW), else
+        // the root window.
+        bool ownWindow;
+        bool byEnvironment;
+    } cases[] = {
+        { "--window-id", "window_id", { "--window-id" }, true, false },
+        { "-root with XSCREENSAVER_WINDOW", "xscreensaver_window", { "-root" }, true, true },
+        { "-root: the root window", "root", { "-root" }, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64 window = c.ownWindow ? fClient->CreateWindow(300, 200, 40, 30) : 0;
+        char id[32];
+        std::snprintf(id, sizeof(id), "0x%llx", static_cast<unsigned long long>(window));
+        std::vector<std::string> options = c.options;
+        if (c.ownWindow && !c.byEnvironment)
+            options.push_back(id);
+        std::unique_ptr<ChildProcess> saver = Start("save", options,
+            c.byEnvironment ? std::optional<std::string>(id) : std::nullopt);
+        const uint64 target = c.ownWindow ? window : fClient->Root();
+        const Image expected = c.ownWindow ? expected_pattern(300, 200)
+                                           : expected_pattern(1024, 768);
+        ASSERT_EQ(first_difference(WaitForPixels(target, expected), expected), std::nullopt)
+            << saver->Wait(0).err;
+
+        for (int round = 0; round < 3; round++) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            // Over the window's middle, reaching out of it on the right.
+            uint64 cover = fClient->CreateWindow(200, 120, 180, 80, 0x808080);
+            ASSERT_NE(cover, 0u);
+            ASSERT_TRUE(first_difference(ReadPixels(target), expected).has_value())
+                << "nothing covered";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            fClient->DestroyWindow(cover);
+            const Clock::time_point uncovered = Clock::now();
+            Image shot = WaitForPixels(target, expected);
+            const double ms
+                = std::chrono::duration<double, std::milli>(Clock::now() - uncovered).count();
+            ASSERT_EQ(first_difference(shot, expected), std::nullopt)
+                << "not repainted " << ms << " ms after it was uncovered";
+            // A frame or two at 60 Hz; the bound only catches a picture that waits for the add-on.
+            EXPECT_LT(ms, 2000);
+            RecordProperty(
+                std::string("repaint_ms_") + c.key + "_" + std::to_string(round), int(ms + 0.5));
+        }
+        Terminate(*saver);
+        if (window)
+            fClient->DestroyWindow(window);
+    }
 }
 
 TEST_F(SdlDisplayTest, AWindowIdThatNamesNoWindowIsAnError)

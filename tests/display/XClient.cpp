@@ -14,18 +14,25 @@ XClient::~XClient()
         XCloseDisplay(static_cast<Display*>(fDisplay));
 }
 
-uint64 XClient::CreateWindow(int32 width, int32 height)
+uint64 XClient::CreateWindow(int32 width, int32 height, int32 x, int32 y, uint32 background)
 {
     auto* display = static_cast<Display*>(fDisplay);
     if (!display)
         return 0;
     int screen = DefaultScreen(display);
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width),
-        unsigned(height), 0, BlackPixel(display, screen), BlackPixel(display, screen));
+    // Xvfb's 24-bit screens are TrueColor, 0xRRGGBB a pixel.
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y,
+        unsigned(width), unsigned(height), 0, BlackPixel(display, screen), background);
     XStoreName(display, window, "display-test foreign window");
     XMapRaised(display, window);
     XSync(display, False);
     return window;
+}
+
+uint64 XClient::Root()
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    return display ? DefaultRootWindow(display) : 0;
 }
 
 void XClient::ResizeWindow(uint64 window, int32 width, int32 height)
@@ -40,6 +47,31 @@ void XClient::DestroyWindow(uint64 window)
     auto* display = static_cast<Display*>(fDisplay);
     XDestroyWindow(display, Window(window));
     XSync(display, False);
+}
+
+bool XClient::ReadPixels(
+    uint64 window, std::vector<rgb_color>* pixels, int32* width, int32* height)
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    XWindowAttributes attributes;
+    if (!display || !XGetWindowAttributes(display, Window(window), &attributes))
+        return false;
+    XImage* image = XGetImage(display, Window(window), 0, 0, unsigned(attributes.width),
+        unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    pixels->resize(size_t(*width) * size_t(*height));
+    for (int32 y = 0; y < *height; y++) {
+        for (int32 x = 0; x < *width; x++) {
+            unsigned long p = XGetPixel(image, x, y);
+            (*pixels)[size_t(y) * size_t(*width) + size_t(x)]
+                = rgb_color { uint8(p >> 16), uint8(p >> 8), uint8(p), 255 };
+        }
+    }
+    XDestroyImage(image);
+    return true;
 }
 
 void XClient::RequestClose(uint64 window)

@@ -154,6 +154,9 @@ void SdlDisplay::PollWindow(WindowEvents& events)
             events.SizeIs(width, height);
         return;
     }
+    // Its owner's background, or what covered it, is there now.
+    if (fForeign->TakeExposure())
+        events.PictureLost();
     const std::optional<std::pair<int32, int32>> size = fForeign->PollSize();
     if (fForeign->Gone()) {
         events.Closed();

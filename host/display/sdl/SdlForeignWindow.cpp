@@ -33,7 +33,7 @@ SDL_Window* SdlForeignWindow::Open(
         return fail(B_ERROR, reason);
     const uint64 id = given ? *given : fProbe->DefaultRoot();
     int32 width, height;
-    if (!fProbe->GetSize(id, &width, &height))
+    if (!fProbe->GetSize(id, &width, &height) || !fProbe->WatchExposure(id))
         return fail(B_BAD_VALUE, "no such window");
     SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<void*>(uintptr_t(id)));
     if (!window) {
@@ -70,6 +70,11 @@ std::optional<std::pair<int32, int32>> SdlForeignWindow::PollSize()
 bool SdlForeignWindow::Visible() const
 {
     return !fProbe || fProbe->WasViewable();
+}
+
+bool SdlForeignWindow::TakeExposure()
+{
+    return fProbe && fProbe->TakeExposure();
 }
 
 void SdlForeignWindow::Close()

@@ -25,6 +25,9 @@ struct X11WindowProbe::Library {
     Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
     int (*sync)(Display*, Bool) = nullptr;
     Window (*defaultRootWindow)(Display*) = nullptr;
+    int (*selectInput)(Display*, Window, long) = nullptr;
+    int (*eventsQueued)(Display*, int) = nullptr;
+    int (*nextEvent)(Display*, XEvent*) = nullptr;
     XErrorHandler previousHandler = nullptr;
 
     bool Load()
@@ -36,8 +39,11 @@ struct X11WindowProbe::Library {
             = X11Library::X11<Status(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
         sync = X11Library::X11<int(Display*, Bool)>("XSync");
         defaultRootWindow = X11Library::X11<Window(Display*)>("XDefaultRootWindow");
+        selectInput = X11Library::X11<int(Display*, Window, long)>("XSelectInput");
+        eventsQueued = X11Library::X11<int(Display*, int)>("XEventsQueued");
+        nextEvent = X11Library::X11<int(Display*, XEvent*)>("XNextEvent");
         return openDisplay && closeDisplay && setErrorHandler && getWindowAttributes && sync
-            && defaultRootWindow;
+            && defaultRootWindow && selectInput && eventsQueued && nextEvent;
     }
 };
 
@@ -88,6 +94,35 @@ bool X11WindowProbe::GetSize(uint64 window, int32* width, int32* height)
     return true;
 }
 
+bool X11WindowProbe::WatchExposure(uint64 window)
+{
+    if (!fDisplay)
+        return false;
+    auto* display = static_cast<Display*>(fDisplay);
+    const int before = gErrors;
+    fLibrary->selectInput(display, Window(window), ExposureMask);
+    fLibrary->sync(display, False);
+    if (gErrors != before)
+        return false;
+    fWatched = window;
+    return true;
+}
+
+bool X11WindowProbe::TakeExposure()
+{
+    if (!fDisplay || fWatched == 0)
+        return false;
+    auto* display = static_cast<Display*>(fDisplay);
+    bool exposed = false;
+    // QueuedAfterReading reads what has arrived without waiting for more.
+    while (fLibrary->eventsQueued(display, QueuedAfterReading) > 0) {
+        XEvent event;
+        fLibrary->nextEvent(display, &event);
+        exposed = exposed || (event.type == Expose && uint64(event.xexpose.window) == fWatched);
+    }
+    return exposed;
+}
+
 uint64 X11WindowProbe::DefaultRoot()
 {
     if (!fDisplay)
@@ -106,4 +141,5 @@ void X11WindowProbe::Close()
         delete fLibrary;
         fLibrary = nullptr;
     }
+    fWatched = 0;
 }

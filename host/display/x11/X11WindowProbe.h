@@ -1,6 +1,7 @@
 // Looks at a foreign X11 window (--window-id, XSCREENSAVER_WINDOW) over a connection of its own:
-// whether it exists and how big it is. SDL cannot be trusted with a bad id (Xlib's default error
-// handler ends the process), and it does not follow a foreign window's size.
+// whether it exists, how big it is, and when part of it is exposed. SDL cannot be trusted with a
+// bad id (Xlib's default error handler ends the process), and it neither follows a foreign window's
+// size nor asks for its Expose events.
 //
 // libX11 is reached through X11Library, so saverhost needs it only when it draws into an X11
 // window. While a probe is open its error handler is installed process-wide: X errors are counted,
@@ -27,6 +28,14 @@ public:
     uint64 DefaultRoot();
     // Whether the window was mapped and all its ancestors too, at the last GetSize that found it.
     bool WasViewable() const { return fViewable; }
+    // Asks for `window`'s Expose events on the probe's connection. Every client has an event mask
+    // of its own on a window, so its owner's (and SDL's) stay as they are. False after a failed
+    // Open.
+    bool WatchExposure(uint64 window);
+    // Whether part of the watched window was exposed since the last call (its pixels are gone:
+    // the server cleared them to its background, or left what covered it); takes every event
+    // that is waiting and never blocks.
+    bool TakeExposure();
     void Close();
 
 private:
@@ -34,4 +43,5 @@ private:
     Library* fLibrary = nullptr;
     void* fDisplay = nullptr;
     bool fViewable = true;
+    uint64 fWatched = 0;
 };

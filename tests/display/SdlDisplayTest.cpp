@@ -219,6 +219,13 @@ protected:
         return shot;
     }
 
+    Image ReadPng(const std::string& path)
+    {
+        Image image;
+        read_png(path.c_str(), &image.pixels, &image.width, &image.height);
+        return image;
+    }
+
     Image ReadSnapshot()
     {
         Image image;
@@ -749,13 +756,6 @@ protected:
         std::ifstream in("/proc/" + std::to_string(std::atoi(pid.out.c_str())) + "/environ");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-
-    Image ReadPng(const std::string& path)
-    {
-        Image image;
-        read_png(path.c_str(), &image.pixels, &image.width, &image.height);
-        return image;
-    }
 };
 
 TEST_F(MonitorTest, MonitorNCoversThatMonitor)
@@ -961,6 +961,117 @@ TEST_F(SdlDisplayTest, TheCreditLineFollowsTheDisplaysScale)
             continue;
         }
         EXPECT_NEAR(strip, *base * c.scale, 1.0);
+    }
+}
+
+// --- Window managers -----------------------------------------------------------------------
+
+// The first row from the top with any pixel of a settings panel's light grey; the height when none.
+int32 first_grey_row(const Image& panel)
+{
+    const rgb_color grey = { 216, 216, 216, 255 };
+    for (int32 y = 0; y < panel.height; y++) {
+        for (int32 x = 0; x < panel.width; x++) {
+            if (same_rgb(panel.At(x, y), grey))
+                return y;
+        }
+    }
+    return panel.height;
+}
+
+// i3, a tiling window manager, on the test's display: the one window there is gets the whole
+// screen, whatever size it asked for (no bar, no border, by the configuration written here).
+class TilingTest : public SdlDisplayTest {
+protected:
+    void SetUp() override
+    {
+        if (!program_in_path("i3"))
+            GTEST_SKIP() << "i3 is not installed";
+        SdlDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const std::string config = fDir.File("i3.config");
+        std::ofstream(config) << "# i3 config file (v4)\n"
+                              << "ipc-socket " << fDir.File("i3.socket") << "\n"
+                              << "default_border none\n"
+                              << "default_floating_border none\n";
+        fWindowManager = std::make_unique<ChildProcess>(fDir.Path());
+        fWindowManager->SetEnv("DISPLAY", fServer->Name());
+        fWindowManager->SetEnv("HOME", fDir.Path());
+        ASSERT_TRUE(fWindowManager->Start("i3", { "-c", config }));
+        // It says it manages the screen on the root window.
+        Clock::time_point deadline = Clock::now() + kSettleTimeout;
+        while (Clock::now() < deadline && fWindowManager->Running()
+            && fClient->Property32(fClient->Root(), "_NET_SUPPORTING_WM_CHECK").empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(fClient->Property32(fClient->Root(), "_NET_SUPPORTING_WM_CHECK").empty())
+            << fWindowManager->Wait(0).err;
+    }
+
+    void TearDown() override
+    {
+        if (fWindowManager) {
+            fWindowManager->Signal(SIGTERM);
+            fWindowManager->Wait(10);
+        }
+    }
+
+    static constexpr int32 kTiledWidth = 1024;
+    static constexpr int32 kTiledHeight = 768;
+    std::unique_ptr<ChildProcess> fWindowManager;
+};
+
+// The window manager sizes the window after it is mapped; the add-on starts at the size it gave,
+// so the first frame has it, and the settings panel is laid out for it: its credit strip along the
+// tiled window's bottom, not across its middle where the size asked for ended.
+TEST_F(TilingTest, TheAddonStartsAtTheTiledSize)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve is not built";
+    fAddon = ORREN_KORVE;
+    const std::string frames = fDir.File("frames");
+    std::unique_ptr<ChildProcess> saver = Start("save",
+        { "--size", "320x240", "--duration", "0.5", "--record", frames, "--record-interval",
+            "50" });
+    ChildResult result = saver->Wait(10);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    Image first = ReadPng(frames + "/frame-000000.png");
+    EXPECT_EQ(first.width, kTiledWidth);
+    EXPECT_EQ(first.height, kTiledHeight);
+
+    std::unique_ptr<ChildProcess> config
+        = Start("config", { "--size", "400x300", "--duration", "1" });
+    result = config->Wait(10);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    Image panel = ReadSnapshot();
+    ASSERT_EQ(panel.width, kTiledWidth);
+    ASSERT_EQ(panel.height, kTiledHeight);
+    const int32 strip = credit_rows(panel);
+    EXPECT_GT(strip, 10) << "no credit strip at the bottom";
+    // Above the strip, only the preview: no grey band left where a 300-row panel would end.
+    EXPECT_EQ(first_grey_row(panel), panel.height - strip);
+}
+
+// A window manager that does not map the window (yet): the run starts all the same once it has
+// waited its short while, shows the picture when the window is mapped at last, and a signal ends
+// it cleanly even while the window is still unmapped.
+TEST_F(SdlDisplayTest, AWindowManagerThatHoldsTheMapBackDelaysTheRunOnlyBriefly)
+{
+    ASSERT_TRUE(fClient->RedirectMaps());
+    for (bool mapLate : { true, false }) {
+        SCOPED_TRACE(mapLate ? "mapped late" : "never mapped");
+        std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "200x150" });
+        const uint64 window = fClient->NextMapRequest(8000);
+        ASSERT_NE(window, 0u) << saver->Wait(0).err;
+        // Longer than saverhost waits for an answer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        ASSERT_TRUE(saver->Running()) << saver->Wait(0).err;
+        if (mapLate) {
+            fClient->MapWindow(window);
+            const Image expected = expected_pattern(200, 150);
+            EXPECT_EQ(first_difference(WaitForPixels(window, expected), expected), std::nullopt);
+        }
+        Terminate(*saver);
     }
 }
 

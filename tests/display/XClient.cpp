@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 XClient::XClient(const std::string& display)
 {
@@ -109,4 +110,48 @@ std::vector<uint32> XClient::Property32(uint64 window, const char* name)
     }
     XFree(data);
     return items;
+}
+
+namespace {
+
+bool gRedirectRefused = false;
+
+int note_refusal(Display*, XErrorEvent* event)
+{
+    gRedirectRefused = event->error_code == BadAccess;
+    return 0;
+}
+
+} // namespace
+
+bool XClient::RedirectMaps()
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    XSync(display, False);
+    gRedirectRefused = false;
+    XErrorHandler previous = XSetErrorHandler(note_refusal);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !gRedirectRefused;
+}
+
+uint64 XClient::NextMapRequest(int32 timeoutMs)
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    for (int32 waited = 0;; waited += 5) {
+        XEvent event;
+        if (XCheckTypedEvent(display, MapRequest, &event))
+            return event.xmaprequest.window;
+        if (waited >= timeoutMs)
+            return 0;
+        usleep(5000);
+    }
+}
+
+void XClient::MapWindow(uint64 window)
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    XMapWindow(display, Window(window));
+    XSync(display, False);
 }

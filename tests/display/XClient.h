@@ -33,6 +33,13 @@ public:
     // A window's property of 32-bit items (such as _NET_WM_ICON); empty when it has none.
     std::vector<uint32> Property32(uint64 window, const char* name);
 
+    // Acts as a window manager that answers nothing: the root window's children's map requests
+    // come here instead of being carried out. False when another client manages the screen.
+    bool RedirectMaps();
+    // The window of the next map request, waiting up to `timeoutMs` for it; 0 when none came.
+    uint64 NextMapRequest(int32 timeoutMs);
+    void MapWindow(uint64 window);
+
 private:
     void* fDisplay = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "display/sdl/SdlVideo.h"
 #include "display/x11/X11ErrorGuard.h"
 #include "display/x11/X11Resources.h"
+#include "display/x11/X11WindowMapper.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -89,9 +90,8 @@ void SdlDisplay::SetIcon(const rgb_color* pixels, int32 side)
 status_t SdlDisplay::ShowWindow(OpenedWindow* opened, std::string* error)
 {
     if (!fForeign) {
-        SDL_ShowWindow(fSdlWindow);
-        fWindowId = SDL_GetWindowID(fSdlWindow);
         GuardConnection();
+        ShowOwnWindow();
     }
     if (!CurrentSize(&opened->width, &opened->height)) {
         if (error)
@@ -110,6 +110,19 @@ status_t SdlDisplay::ShowWindow(OpenedWindow* opened, std::string* error)
     opened->pacedByDisplay = fPresenter->PacedByDisplay();
     opened->scale = FindScale();
     return B_OK;
+}
+
+void SdlDisplay::ShowOwnWindow()
+{
+    // A window manager may give the window another size than it asked for (a tiling one, the
+    // tile's): the size read next, which the add-on starts at, is the one it gave.
+    const X11WindowMapper::Answer answer = X11WindowMapper::MapAndWait(fSdlWindow);
+    // SDL finds the window mapped and only takes note. One that the window manager has not mapped
+    // yet shows when it does (SDL sees the map); SDL's own show would wait for that without end.
+    if (!answer.asked || answer.mapped)
+        SDL_ShowWindow(fSdlWindow);
+    fWindowId = SDL_GetWindowID(fSdlWindow);
+    SDL_PumpEvents();
 }
 
 void SdlDisplay::GuardConnection()

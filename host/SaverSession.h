@@ -74,6 +74,8 @@ private:
     std::string fAddonPath;
     SignalWatcher& fSignals;
     bool fAddonLeftRunning = false;
+    // SAVERHOST_SAVER_INDEX, when the environment gives it.
+    std::optional<int32> fSaverIndex;
 
     // What one phase hands on to the next, in the order they are made: they go in reverse.
     std::optional<SettingsStore> fStore;

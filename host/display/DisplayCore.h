@@ -27,6 +27,7 @@
 #include "display/InputExitPolicy.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FpsOverlay;
@@ -45,6 +46,7 @@ public:
     DisplayEvents Poll() final;
     void Present() final;
     double Scale() const final { return fOpened.scale; }
+    std::optional<int32> ForeignWindowMonitor() const final { return fOpened.monitor; }
     const Framebuffer* Shadow() const final { return fShadow.get(); }
     uint64 FramesUploaded() const final { return fFramesUploaded; }
     uint64 PixelsUploaded() const final { return fPixelsUploaded; }
@@ -67,6 +69,8 @@ protected:
         Clock::duration frameInterval = FrameSchedule::IntervalForRate(FrameSchedule::kDefaultRate);
         // Showing a frame waits for the display's refresh (vsync).
         bool pacedByDisplay = false;
+        // For a foreign window: the monitor it lies on alone (see Display::ForeignWindowMonitor).
+        std::optional<int32> monitor;
     };
 
     DisplayCore();

@@ -62,6 +62,8 @@ status_t SdlDisplay::OpenWindow(
     if (opened->foreign) {
         fForeign = std::make_unique<SdlForeignWindow>();
         fSdlWindow = fForeign->Open(request.windowId, &status, error);
+        if (status == B_OK)
+            opened->monitor = fForeign->Monitor();
     } else {
         fSdlWindow = SdlOwnWindow::Create(request, &status, error);
     }

@@ -1,10 +1,13 @@
 #include "display/sdl/SdlForeignWindow.h"
 
+#include "display/WindowMonitor.h"
+#include "display/sdl/SdlMonitorList.h"
 #include "display/sdl/SdlVideo.h"
 #include "display/x11/X11WindowProbe.h"
 
 #include <SDL.h>
 #include <cstdio>
+#include <vector>
 
 SdlForeignWindow::SdlForeignWindow() = default;
 
@@ -70,6 +73,18 @@ std::optional<std::pair<int32, int32>> SdlForeignWindow::PollSize()
 bool SdlForeignWindow::Visible() const
 {
     return !fProbe || fProbe->WasViewable();
+}
+
+std::optional<int32> SdlForeignWindow::Monitor()
+{
+    int32 x, y, width, height;
+    if (!fProbe || !fProbe->GetPlace(fWindow, &x, &y) || !CurrentSize(&width, &height))
+        return std::nullopt;
+    std::vector<MonitorGeometry> monitors;
+    std::string error;
+    if (SdlMonitorList::List(&monitors, &error) != B_OK)
+        return std::nullopt;
+    return WindowMonitor::Of(monitors, x, y, width, height);
 }
 
 bool SdlForeignWindow::TakeExposure()

@@ -41,6 +41,9 @@ public:
     bool Gone() const { return fGone; }
     // Mapped, and all its ancestors too, when it was last asked for.
     bool Visible() const;
+    // The monitor it lies on (WindowMonitor), counted as SdlMonitorList counts them; nullopt
+    // when it lies on none alone or that cannot be said.
+    std::optional<int32> Monitor();
     // Part of it was exposed since the last call (uncovered, mapped again, grown): what it showed
     // there is gone. Never blocks.
     bool TakeExposure();

@@ -28,6 +28,7 @@ struct X11WindowProbe::Library {
     int (*selectInput)(Display*, Window, long) = nullptr;
     int (*eventsQueued)(Display*, int) = nullptr;
     int (*nextEvent)(Display*, XEvent*) = nullptr;
+    Bool (*translateCoordinates)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     XErrorHandler previousHandler = nullptr;
 
     bool Load()
@@ -42,8 +43,12 @@ struct X11WindowProbe::Library {
         selectInput = X11Library::X11<int(Display*, Window, long)>("XSelectInput");
         eventsQueued = X11Library::X11<int(Display*, int)>("XEventsQueued");
         nextEvent = X11Library::X11<int(Display*, XEvent*)>("XNextEvent");
+        translateCoordinates
+            = X11Library::X11<Bool(Display*, Window, Window, int, int, int*, int*, Window*)>(
+                "XTranslateCoordinates");
         return openDisplay && closeDisplay && setErrorHandler && getWindowAttributes && sync
-            && defaultRootWindow && selectInput && eventsQueued && nextEvent;
+            && defaultRootWindow && selectInput && eventsQueued && nextEvent
+            && translateCoordinates;
     }
 };
 
@@ -121,6 +126,27 @@ bool X11WindowProbe::TakeExposure()
         exposed = exposed || (event.type == Expose && uint64(event.xexpose.window) == fWatched);
     }
     return exposed;
+}
+
+bool X11WindowProbe::GetPlace(uint64 window, int32* x, int32* y)
+{
+    if (!fDisplay)
+        return false;
+    auto* display = static_cast<Display*>(fDisplay);
+    const int before = gErrors;
+    XWindowAttributes attributes {};
+    int rootX = 0, rootY = 0;
+    Window child = None;
+    if (!fLibrary->getWindowAttributes(display, Window(window), &attributes)
+        || !fLibrary->translateCoordinates(
+            display, Window(window), attributes.root, 0, 0, &rootX, &rootY, &child))
+        return false;
+    fLibrary->sync(display, False);
+    if (gErrors != before)
+        return false;
+    *x = rootX;
+    *y = rootY;
+    return true;
 }
 
 uint64 X11WindowProbe::DefaultRoot()

@@ -24,6 +24,9 @@ public:
     status_t Open(std::string* error);
     // Whether `window` exists now, with its size. False after a failed Open.
     bool GetSize(uint64 window, int32* width, int32* height);
+    // Where `window` is on its screen: its top left corner from the root window's. False when it
+    // is gone.
+    bool GetPlace(uint64 window, int32* x, int32* y);
     // The default screen's root window; 0 after a failed Open.
     uint64 DefaultRoot();
     // Whether the window was mapped and all its ancestors too, at the last GetSize that found it.

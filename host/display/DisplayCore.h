@@ -8,7 +8,8 @@
 //   OpenedWindow what it got. The request's size has been checked already.
 // - SetIcon (optional) gives a window of the run's own the add-on's icon, before it shows.
 // - ShowWindow (optional) puts the window on screen and fills in the rest of OpenedWindow: its
-//   content size in device pixels, the scale, the display's frame rate.
+//   content size in device pixels (as the window system settled it: the add-on starts at that
+//   size), the scale, the display's frame rate.
 // - PollWindow turns what the window system reports into calls on WindowEvents; it never
 //   blocks. Only what happened: the core decides what it means.
 // - PrepareFrame readies the screen for a frame of the shadow's size and says how much of the

@@ -12,6 +12,7 @@
 #include "interface/PngReader.h"
 #include "support/TypeCodes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -519,15 +520,28 @@ TEST_F(SdlDisplayTest, AForeignWindowIsRepaintedWhenUncovered)
         ASSERT_EQ(first_difference(WaitForPixels(target, expected), expected), std::nullopt)
             << saver->Wait(0).err;
 
-        for (int round = 0; round < 3; round++) {
-            SCOPED_TRACE("round " + std::to_string(round));
-            // Over the window's middle, reaching out of it on the right.
-            uint64 cover = fClient->CreateWindow(200, 120, 180, 80, 0x808080);
-            ASSERT_NE(cover, 0u);
-            ASSERT_TRUE(first_difference(ReadPixels(target), expected).has_value())
-                << "nothing covered";
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            fClient->DestroyWindow(cover);
+        // What takes the picture away: a window over part of it or, the test's own window being
+        // the owner's to unmap, an unmap long enough for saverhost to see it; each then undone.
+        std::vector<std::string> ways { "covered", "covered again" };
+        if (c.ownWindow)
+            ways.push_back("unmapped");
+        for (const std::string& way : ways) {
+            SCOPED_TRACE(way);
+            uint64 cover = 0;
+            if (way == "unmapped") {
+                fClient->UnmapWindow(window);
+            } else {
+                // Over the window's middle, reaching out of it on the right.
+                cover = fClient->CreateWindow(200, 120, 180, 80, 0x808080);
+                ASSERT_NE(cover, 0u);
+                ASSERT_TRUE(first_difference(ReadPixels(target), expected).has_value())
+                    << "nothing covered";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (cover)
+                fClient->DestroyWindow(cover);
+            else
+                fClient->MapWindow(window);
             const Clock::time_point uncovered = Clock::now();
             Image shot = WaitForPixels(target, expected);
             const double ms
@@ -536,8 +550,9 @@ TEST_F(SdlDisplayTest, AForeignWindowIsRepaintedWhenUncovered)
                 << "not repainted " << ms << " ms after it was uncovered";
             // A frame or two at 60 Hz; the bound only catches a picture that waits for the add-on.
             EXPECT_LT(ms, 2000);
-            RecordProperty(
-                std::string("repaint_ms_") + c.key + "_" + std::to_string(round), int(ms + 0.5));
+            std::string key = std::string("repaint_ms_") + c.key + "_" + way;
+            std::replace(key.begin(), key.end(), ' ', '_');
+            RecordProperty(key, int(ms + 0.5));
         }
         Terminate(*saver);
         if (window)

@@ -155,3 +155,10 @@ void XClient::MapWindow(uint64 window)
     XMapWindow(display, Window(window));
     XSync(display, False);
 }
+
+void XClient::UnmapWindow(uint64 window)
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    XUnmapWindow(display, Window(window));
+    XSync(display, False);
+}

@@ -39,6 +39,7 @@ public:
     // The window of the next map request, waiting up to `timeoutMs` for it; 0 when none came.
     uint64 NextMapRequest(int32 timeoutMs);
     void MapWindow(uint64 window);
+    void UnmapWindow(uint64 window);
 
 private:
     void* fDisplay = nullptr;

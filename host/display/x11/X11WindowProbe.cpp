@@ -125,6 +125,9 @@ bool X11WindowProbe::TakeExposure()
         fLibrary->nextEvent(display, &event);
         exposed = exposed || (event.type == Expose && uint64(event.xexpose.window) == fWatched);
     }
+    // Mapped again, it shows at once, not when its state is next asked for.
+    if (exposed)
+        fViewable = true;
     return exposed;
 }
 

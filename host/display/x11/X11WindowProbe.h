@@ -29,7 +29,9 @@ public:
     bool GetPlace(uint64 window, int32* x, int32* y);
     // The default screen's root window; 0 after a failed Open.
     uint64 DefaultRoot();
-    // Whether the window was mapped and all its ancestors too, at the last GetSize that found it.
+    // Whether the window was mapped and all its ancestors too, when last seen: at the last
+    // GetSize that found it, or at an Expose that TakeExposure took since (only a window that can
+    // be seen is exposed).
     bool WasViewable() const { return fViewable; }
     // Asks for `window`'s Expose events on the probe's connection. Every client has an event mask
     // of its own on a window, so its owner's (and SDL's) stay as they are. False after a failed

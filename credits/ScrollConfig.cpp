@@ -1,8 +1,7 @@
 #include "credits/ScrollConfig.h"
 
 #include "credits/ScrollerView.h"
-#include "interface/BWindow.h"
-#include "kernel/AutoLocker.h"
+#include "interface/ViewWindowLocker.h"
 
 #include <new>
 
@@ -13,8 +12,7 @@ ScrollConfig::ScrollConfig(BlanketModule* module, BView* view, const char* text)
     // placed and attached. Released on every way out: an allocation that throws on the way
     // must not leave the host's window locked for ever (nor the preview saver, which the base
     // stops next, waiting for it).
-    BWindow* window = view != nullptr ? view->Window() : nullptr;
-    AutoLocker<BWindow> locker(window);
+    ViewWindowLocker locker(view);
     if (!locker.IsLocked())
         return;
 

@@ -4,6 +4,7 @@
 #include "interface/BWindow.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -25,9 +26,11 @@ ScrollerView::ScrollerView(
 {
     if (text == nullptr)
         text = "";
+    // Without memory for the copy the strip shows no text: it does less, as for an empty one.
     size_t length = strlen(text);
-    this->text = new char[length + 1];
-    memcpy(this->text, text, length + 1);
+    this->text = new (std::nothrow) char[length + 1];
+    if (this->text != nullptr)
+        memcpy(this->text, text, length + 1);
 }
 
 ScrollerView::~ScrollerView()

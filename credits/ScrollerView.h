@@ -11,7 +11,7 @@
 
 class ScrollerView : public BView {
 public:
-    // Keeps its own copy of `text` (null counts as empty).
+    // Keeps its own copy of `text` (null counts as empty); without memory for it, none.
     ScrollerView(
         BRect frame, const char* name, const char* text, uint32 resizingMode, uint32 flags);
     // Ends the thread, then releases the text.
@@ -28,7 +28,7 @@ public:
     double interval; // microseconds between messages
     float offset; // the next scroll position
     thread_id scrollThread; // -1 until attached
-    char* text; // owned
+    char* text; // owned; null when the copy could not be made
     float descent; // measured on attaching, as the two below
     float textWidth;
     float frameWidth;

@@ -41,7 +41,8 @@ public:
 // "SaverSem" brackets each cycle's work, so that Stop() ends the thread between cycles.
 //
 // Owners call Start() once after construction and Stop() once before deleting; the destructor
-// does not stop. The thread that calls Stop() must not hold the view's window lock.
+// does not stop. The thread that calls Stop() must not hold a window lock (debug builds stop on
+// an assertion when it does): the cycle Stop() waits for may be waiting for that lock.
 class BlanketModule::Saver {
 public:
     // The module is not kept.
@@ -70,8 +71,6 @@ public:
 private:
     static int32 TickEntry(void* saver);
     int32 TickLoop();
-    // The view's window, locked, or null when the view has none or left it while we waited.
-    BWindow* LockViewWindow();
 };
 
 // A settings panel inside the host's view. With a preview, the constructor makes a black view

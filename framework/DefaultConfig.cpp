@@ -4,6 +4,7 @@
 #include "interface/BView.h"
 #include "support/Demangle.h"
 
+#include <new>
 #include <string>
 #include <typeinfo>
 
@@ -12,9 +13,10 @@ DefaultConfig::DefaultConfig(BlanketModule* module, BView* view)
 {
     // The module's dynamic class, as declared: "OrrenKorve", or "Outer::Inner" when nested.
     std::string name = module != nullptr ? demangled_name(typeid(*module)) : std::string();
-    BStringView* label = new BStringView(BRect(10, 10, 200, 35), "Module name", name.c_str(),
-        B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
-    view->AddChild(label, nullptr);
+    BStringView* label = new (std::nothrow) BStringView(BRect(10, 10, 200, 35), "Module name",
+        name.c_str(), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+    if (label != nullptr)
+        view->AddChild(label, nullptr);
 
     // The preview keeps 4:3 along the bottom edge; the label keeps its fixed frame, so in short
     // host views the two overlap.

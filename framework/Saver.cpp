@@ -1,7 +1,24 @@
 #include "BlanketModule.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
+#include "interface/ViewWindowLocker.h"
 #include "kernel/Kernel.h"
+
+#include <cassert>
+
+namespace {
+
+// The saver's semaphore comes before the window lock: a cycle that holds the semaphore may be
+// waiting for that lock, so whoever takes the semaphore (the tick thread, or Stop) must hold no
+// window lock. Debug builds stop here when one does.
+status_t acquire_before_window_lock(sem_id sem)
+{
+    assert(count_held_locks() == 0
+        && "a saver's semaphore taken while holding a window lock (Stop() under the lock?)");
+    return acquire_sem(sem);
+}
+
+} // namespace
 
 BlanketModule::Saver::Saver(BlanketModule* module, BView* view, bigtime_t tickInterval)
     : view(view)
@@ -36,7 +53,7 @@ void BlanketModule::Saver::Stop()
 {
     // Taking the semaphore waits for the work of the cycle in progress, never for a pause;
     // deleting it makes the thread's next acquire fail, and the thread ends after its pause.
-    acquire_sem(tickSem);
+    acquire_before_window_lock(tickSem);
     delete_sem(tickSem);
     status_t result;
     wait_for_thread(tickThread, &result);
@@ -47,28 +64,12 @@ int32 BlanketModule::Saver::TickEntry(void* saver)
     return static_cast<Saver*>(saver)->TickLoop();
 }
 
-BWindow* BlanketModule::Saver::LockViewWindow()
-{
-    // The window is looked up anew every time: the view may change windows while the saver
-    // runs. A view without a window counts as a failed lock.
-    BWindow* window = view != nullptr ? view->Window() : nullptr;
-    if (window == nullptr || !window->Lock())
-        return nullptr;
-    // The view may have left the window while we waited for the lock; it cannot move while we
-    // hold it. Such a cycle fails like a view with no window, and unlocks the window it locked.
-    if (view->Window() != window) {
-        window->Unlock();
-        return nullptr;
-    }
-    return window;
-}
-
 int32 BlanketModule::Saver::TickLoop()
 {
     bool shown = false;
 
     // A Stop() that took the semaphore first ends the thread before Begin().
-    if (acquire_sem(tickSem) != B_OK)
+    if (acquire_before_window_lock(tickSem) != B_OK)
         return 0;
     try {
         Begin();
@@ -79,24 +80,29 @@ int32 BlanketModule::Saver::TickLoop()
 
     // Waiting phase: until the window is first seen showing. A failed acquire falls through to
     // the ticking phase's acquire, which fails too and ends the thread.
-    while (!shown && acquire_sem(tickSem) == B_OK) {
-        if (BWindow* window = LockViewWindow()) {
-            shown = !window->IsHidden();
-            window->Unlock();
+    // The window is looked up anew for every lock: the view may change windows while the saver
+    // runs. A view without a window counts as a failed lock.
+    while (!shown && acquire_before_window_lock(tickSem) == B_OK) {
+        {
+            ViewWindowLocker locker(view);
+            if (BWindow* window = locker.Window())
+                shown = !window->IsHidden();
         }
         release_sem(tickSem);
         snooze(tickInterval);
     }
 
     // Ticking phase: hiding the window again does not stop the ticks.
-    while (acquire_sem(tickSem) == B_OK) {
-        if (BWindow* window = LockViewWindow()) {
-            try {
-                Tick();
-            } catch (...) {
-                // As above: the window and the semaphore are released all the same.
+    while (acquire_before_window_lock(tickSem) == B_OK) {
+        {
+            ViewWindowLocker locker(view);
+            if (locker.IsLocked()) {
+                try {
+                    Tick();
+                } catch (...) {
+                    // As above: the window and the semaphore are released all the same.
+                }
             }
-            window->Unlock();
         }
         release_sem(tickSem);
         snooze(tickInterval);

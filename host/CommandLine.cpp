@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -198,23 +199,39 @@ const OptionSpec kOptions[] = {
         [](const std::string&, ParseState& s, std::string*) { return s.options.stats = true; } },
     { "--objects", nullptr, kRun, false, "print the live threads and semaphores at exit",
         [](const std::string&, ParseState& s, std::string*) { return s.options.objects = true; } },
-    { "--fullscreen", nullptr, kRun, false, "cover the primary display",
+    { "--fullscreen", nullptr, kRun, false,
+        "cover the primary display (on Wayland, the\ncompositor's choice)",
         [](const std::string&, ParseState& s, std::string*) {
             return s.options.fullscreen = true;
         } },
     { "--span", nullptr, kRun, false, "cover all displays with one window",
         [](const std::string&, ParseState& s, std::string*) { return s.options.span = true; } },
-    { "--monitor", "N", kRun, false, "cover monitor N (0 is the first, as xrandr counts)",
+    { "--monitor", "N|NAME", kRun, false,
+        "cover monitor N (0 is the first, as xrandr or the\ncompositor lists them), or the one "
+        "named NAME\n(HDMI-A-1)",
         [](const std::string& v, ParseState& s, std::string* e) {
             int64 n;
-            // Written as xrandr lists them: no leading zeros.
-            if ((v.size() > 1 && v[0] == '0')
-                || !parse_integer(v, 0, CommandLine::kMaxMonitor, &n)) {
+            // Numbers as xrandr lists them (no leading zeros); anything else is a name.
+            if (all_digits(v)) {
+                if ((v.size() > 1 && v[0] == '0')
+                    || !parse_integer(v, 0, CommandLine::kMaxMonitor, &n)) {
+                    return fail(e,
+                        "--monitor wants a monitor number from 0 to "
+                            + std::to_string(CommandLine::kMaxMonitor) + ", not '" + v + "'");
+                }
+                s.options.monitor = int32(n);
+                s.options.monitorName.clear();
+                return true;
+            }
+            if (!CommandLine::IsMonitorName(v)) {
                 return fail(e,
                     "--monitor wants a monitor number from 0 to "
-                        + std::to_string(CommandLine::kMaxMonitor) + ", not '" + v + "'");
+                        + std::to_string(CommandLine::kMaxMonitor)
+                        + " or a monitor's name (letters, digits, '-', '_', '.', ':'), not '" + v
+                        + "'");
             }
-            s.options.monitor = int32(n);
+            s.options.monitorName = v;
+            s.options.monitor.reset();
             return true;
         } },
     { "--all-monitors", nullptr, kRun, false, "a saver on every monitor, each with its own picture",
@@ -360,6 +377,17 @@ const CommandSpec* find_command(const std::string& name)
 }
 
 } // namespace
+
+bool CommandLine::IsMonitorName(const std::string& text)
+{
+    if (text.empty() || text.size() > kMaxMonitorName
+        || !std::isalnum(static_cast<unsigned char>(text[0])))
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'
+            || c == ':';
+    });
+}
 
 bool CommandLine::ParseSize(const std::string& text, int32* width, int32* height)
 {
@@ -564,6 +592,7 @@ std::string CommandLine::Usage()
              "                             by id excepted); DISPLAY is then not opened\n"
              "  DISPLAY                    the X display, used otherwise; with neither set,\n"
              "                             save and config run headless\n"
+             "  SAVERHOST_DISPLAY          wayland, x11 or headless: that display and no other\n"
              "  XSCREENSAVER_WINDOW        the window to draw into, as --window-id\n"
              "  XDG_CONFIG_HOME            where the settings folder is (default ~/.config)\n"
              "  SAVERHOST_STOP_TIMEOUT_MS  milliseconds a stop, clean-up or window close may take\n"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "display/WindowGeometry.h"
+#include "interface/DrawingPace.h"
 #include "support/Types.h"
 
 #include <optional>
@@ -45,12 +46,14 @@ struct HostOptions {
     bool root = false;
     // -window: a window of our own, whatever XSCREENSAVER_WINDOW says.
     bool ownWindow = false;
-    // Full screen on monitor N; a saver on every monitor; the display's scale, overridden.
+    // Full screen on monitor N, or on the one of that name (an output's, "HDMI-A-1"); a saver on
+    // every monitor; the display's scale, overridden.
     std::optional<int32> monitor;
+    std::string monitorName;
     bool allMonitors = false;
     std::optional<double> scale;
     // Seconds a picture drawn one call a pixel takes to sweep its view; 0 unpaced.
-    double paceSeconds = 6.0;
+    double paceSeconds = DrawingPace::kDefaultSweepSeconds;
     // Options taken for the sake of screen-saver daemons that change nothing here, as given
     // ("-delay", "-install", ...); said once on stderr.
     std::vector<std::string> ignored;
@@ -64,14 +67,19 @@ public:
     static constexpr int32 kMaxSide = 16384;
     static constexpr double kMaxDuration = 1e9;
     static constexpr int32 kMaxRecordInterval = 3600 * 1000;
-    static constexpr double kMaxPace = 30;
+    static constexpr double kMaxPace = DrawingPace::kLongestOfferedSweepSeconds;
     static constexpr int32 kMaxMonitor = 63;
+    static constexpr size_t kMaxMonitorName = 63;
     static constexpr double kMinScale = 0.5;
     static constexpr double kMaxScale = 8;
 
     // `args` without the program name. On failure `error` receives a one-line reason.
     static bool Parse(
         const std::vector<std::string>& args, HostOptions* options, std::string* error);
+
+    // A monitor's name as --monitor takes it: a letter or digit first, then letters, digits and
+    // "-_.:", at most kMaxMonitorName of them (what compositors and RandR call outputs).
+    static bool IsMonitorName(const std::string& text);
 
     // The whole usage, for --help.
     static std::string Usage();

@@ -40,5 +40,6 @@ DisplayRequest make_display_request(const HostOptions& options, const std::strin
     request.resizable
         = !options.windowId && !request.rootWindow && !options.fullscreen && !options.span;
     request.monitor = options.monitor;
+    request.monitorName = options.monitorName;
     return request;
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -62,8 +63,8 @@ MonitorFanout::MonitorFanout(
     , fSignals(signals)
 { }
 
-std::vector<std::string> MonitorFanout::ChildArguments(
-    const std::vector<std::string>& args, const HostOptions& options, int index)
+std::vector<std::string> MonitorFanout::ChildArguments(const std::vector<std::string>& args,
+    const HostOptions& options, int index, const std::string& monitor)
 {
     std::vector<std::string> out;
     std::vector<std::string>::const_iterator end = std::find(args.begin(), args.end(), "--");
@@ -72,7 +73,7 @@ std::vector<std::string> MonitorFanout::ChildArguments(
             out.push_back(*it);
     }
     // Later options win over earlier ones of the same name.
-    out.insert(out.end(), { "--monitor", std::to_string(index) });
+    out.insert(out.end(), { "--monitor", monitor.empty() ? std::to_string(index) : monitor });
     if (!options.snapshotPath.empty())
         out.insert(out.end(), { "--snapshot", numbered_file(options.snapshotPath, index) });
     if (!options.recordDir.empty())
@@ -82,18 +83,33 @@ std::vector<std::string> MonitorFanout::ChildArguments(
     return out;
 }
 
+std::vector<std::string> MonitorFanout::Monitors(const DisplayRequest& request, bool byName)
+{
+    std::vector<MonitorGeometry> monitors;
+    std::string error;
+    std::vector<std::string> names;
+    if (list_monitors(request, &monitors, &error) != B_OK)
+        return names;
+    for (size_t i = 0; i < monitors.size(); i++)
+        names.push_back(byName && !monitors[i].name.empty() ? monitors[i].name : std::to_string(i));
+    return names;
+}
+
 std::optional<int> MonitorFanout::Run()
 {
     if (fOptions.windowId) {
         say("--all-monitors makes windows of its own; it does not draw into --window-id");
         return 2;
     }
-    // The monitors of the driver the savers will run on.
-    std::vector<MonitorGeometry> monitors;
-    std::string error;
-    if (list_monitors(make_display_request(fOptions, ""), &monitors, &error) != B_OK)
+    // The monitors of the driver the savers will run on. A compositor's outputs come and go
+    // with their names (a monitor plugged in, unplugged): its savers are told the name, and the
+    // list is looked at again while they run.
+    const DisplayRequest request = make_display_request(fOptions, "");
+    const char* driver = chosen_driver(request);
+    const bool byName = driver && std::strcmp(driver, "wayland") == 0;
+    const std::vector<std::string> monitors = Monitors(request, byName);
+    if (monitors.empty())
         return std::nullopt;
-    const size_t count = monitors.size();
 
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -103,54 +119,85 @@ std::optional<int> MonitorFanout::Run()
     }
     const std::string program(self, size_t(length));
 
-    std::vector<pid_t> children;
+    struct Saver {
+        pid_t pid;
+        std::string monitor;
+    };
+    std::vector<Saver> children;
+    std::set<std::string> covered;
     int status = 0;
     bool startFailed = false;
-    for (size_t i = 0; i < count; i++) {
-        pid_t pid = Spawn(program, ChildArguments(fArgs, fOptions, int(i)), int(i));
+    auto start = [&](const std::string& monitor) {
+        const int index = int(children.size());
+        pid_t pid = Spawn(program, ChildArguments(fArgs, fOptions, index, monitor), index);
         if (pid < 0) {
-            say(std::string("cannot start the saver for monitor ") + std::to_string(i) + ": "
-                + std::strerror(errno));
+            say("cannot start the saver for monitor " + monitor + ": " + std::strerror(errno));
             status = 1;
             startFailed = true;
-            break;
+            return;
         }
-        children.push_back(pid);
+        children.push_back(Saver { pid, monitor });
+        covered.insert(monitor);
+    };
+    for (const std::string& monitor : monitors) {
+        if (!startFailed)
+            start(monitor);
     }
 
     bool ending = false;
     std::chrono::steady_clock::time_point endBy;
+    std::chrono::steady_clock::time_point nextLook
+        = std::chrono::steady_clock::now() + kLookAgainInterval;
     size_t running = children.size();
     while (running > 0) {
         bool stop = fSignals.StopRequested() || startFailed;
-        for (pid_t& pid : children) {
-            if (pid <= 0)
+        if (byName && !ending && !stop && std::chrono::steady_clock::now() >= nextLook) {
+            nextLook = std::chrono::steady_clock::now() + kLookAgainInterval;
+            for (const std::string& monitor : Monitors(request, true)) {
+                if (!covered.contains(monitor) && !startFailed) {
+                    start(monitor);
+                    running++;
+                }
+            }
+        }
+        for (Saver& saver : children) {
+            if (saver.pid <= 0)
                 continue;
             int waitStatus = 0;
-            pid_t got = waitpid(pid, &waitStatus, WNOHANG);
-            if (got == pid || (got < 0 && errno == ECHILD)) {
-                if (got == pid)
-                    status = std::max(status, status_of(waitStatus));
-                pid = 0;
+            pid_t got = waitpid(saver.pid, &waitStatus, WNOHANG);
+            if (got == saver.pid || (got < 0 && errno == ECHILD)) {
+                const int saverStatus = got == saver.pid ? status_of(waitStatus) : 0;
+                status = std::max(status, saverStatus);
+                saver.pid = 0;
                 running--;
-                stop = true;
+                // A saver whose monitor was unplugged leaves the others be; plugged in again,
+                // the monitor gets a saver again.
+                bool gone = false;
+                if (byName && !ending && saverStatus == 0) {
+                    const std::vector<std::string> now = Monitors(request, true);
+                    gone = std::find(now.begin(), now.end(), saver.monitor) == now.end();
+                }
+                if (gone)
+                    covered.erase(saver.monitor);
+                else
+                    stop = true;
             }
         }
         if (stop && !ending) {
             ending = true;
             endBy = std::chrono::steady_clock::now() + kEndTimeout;
-            for (pid_t pid : children) {
-                if (pid > 0)
-                    kill(pid, SIGTERM);
+            for (const Saver& saver : children) {
+                if (saver.pid > 0)
+                    kill(saver.pid, SIGTERM);
             }
         }
         if (running == 0)
             break;
         if (ending && std::chrono::steady_clock::now() > endBy) {
-            for (pid_t pid : children) {
-                if (pid > 0) {
-                    say("the saver " + std::to_string(pid) + " did not end; killed");
-                    kill(pid, SIGKILL);
+            for (const Saver& saver : children) {
+                if (saver.pid > 0) {
+                    say("the saver " + std::to_string(saver.pid) + " did not end; killed");
+                    kill(saver.pid, SIGKILL);
                 }
             }
             endBy = std::chrono::steady_clock::time_point::max();

@@ -351,6 +351,10 @@ double SaverSession::RunLoop(int* status)
     for (;;) {
         guard.Renew();
         DisplayEvents events = display.Poll();
+        if (!events.failure.empty()) {
+            say(std::string(display.Name()) + " display: " + events.failure);
+            *status = 1;
+        }
         if (events.closed || events.endedByInput)
             break;
         display.Present();

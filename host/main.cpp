@@ -88,7 +88,7 @@ int run(int argc, char** argv, int* endedBy)
     // A screen-saver framework names the window to draw into in the environment; a place asked
     // for on the command line wins.
     bool placed = options.windowId || options.headless || options.ownWindow || options.fullscreen
-        || options.span || options.monitor || options.allMonitors;
+        || options.span || options.monitor || !options.monitorName.empty() || options.allMonitors;
     if (!placed && (options.command == HostCommand::save || options.root)) {
         if (const char* id = std::getenv("XSCREENSAVER_WINDOW"); id != nullptr && id[0] != '\0') {
             uint64 value;

@@ -1,7 +1,7 @@
 #include "julia/KorveSaver.h"
 
 #include "interface/BView.h"
-#include "interface/BWindow.h"
+#include "interface/ViewWindowLocker.h"
 #include "julia/render_julia.h"
 
 #include <cstdlib>
@@ -21,11 +21,10 @@ KorveSaver::~KorveSaver()
     // Under the window lock the render thread is either waiting for the lock or between two
     // pixels, so it never dies holding it. It ends at its next lock; waiting for that (unlocked)
     // leaves no thread behind that could still touch this saver.
-    BWindow* window = view != nullptr ? view->Window() : nullptr;
-    bool locked = window != nullptr && window->Lock();
-    kill_thread(renderThread);
-    if (locked)
-        window->Unlock();
+    {
+        ViewWindowLocker locker(view);
+        kill_thread(renderThread);
+    }
     status_t result;
     wait_for_thread(renderThread, &result);
 }

@@ -26,6 +26,7 @@
 #include "interface/BWindow.h"
 #include "interface/GraphicsDefs.h"
 #include "interface/InterfaceDefs.h"
+#include "interface/ViewWindowLocker.h"
 #include "kernel/AutoLocker.h"
 #include "kernel/Kernel.h"
 #include "support/Errors.h"

@@ -10,8 +10,8 @@ ExampleConfig::ExampleConfig(Example* module, BView* view)
 {
     // Both children go in under one lock, so the preview saver, already polling, finds its view
     // placed and attached at once. Nothing here may stop a saver while holding the lock.
-    BWindow* window = view != nullptr ? view->Window() : nullptr;
-    if (window == nullptr || !window->Lock())
+    ViewWindowLocker locker(view);
+    if (!locker.IsLocked())
         return;
 
     BRect b = view->Bounds();
@@ -26,8 +26,6 @@ ExampleConfig::ExampleConfig(Example* module, BView* view)
         B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     if (preview != nullptr)
         view->AddChild(preview, nullptr);
-
-    window->Unlock();
 }
 
 ExampleConfig::~ExampleConfig() { }

@@ -63,8 +63,10 @@ struct DisplayRequest {
     double (*cpuSeconds)() = nullptr;
     std::string title;
     bool resizable = true;
-    // Cover this monitor (0 is the first); without it, fullscreen covers the primary display.
+    // Cover this monitor (0 is the first), or the one of this name; without either, fullscreen
+    // covers the primary display.
     std::optional<int32> monitor;
+    std::string monitorName;
     // The window's icon, iconSide x iconSide pixels a row at a time; none when empty. Alpha 0 is
     // transparent.
     std::vector<rgb_color> icon;
@@ -76,6 +78,9 @@ struct DisplayEvents {
     bool closed = false;
     // Input that ends the saver: only in save mode with exitOnInput.
     bool endedByInput = false;
+    // The display failed (the compositor reported a protocol error, say): one line, said on
+    // stderr; the run ends with status 1, its settings written. Comes with `closed`.
+    std::string failure;
     // The content size changed to width x height; the attached window was resized already.
     bool resized = false;
     int32 width = 0;

@@ -47,6 +47,8 @@ void DisplayCore::Attach(BWindow* window)
     fSchedule.Restart(Clock::now());
     fOverlayArea = PixelRect {};
     fWholeFrameDue = true;
+    fHeld.clear();
+    fOverlayHeld = false;
 }
 
 DisplayEvents DisplayCore::Poll()
@@ -98,14 +100,33 @@ void DisplayCore::Present()
         const bool overlayChanged = fOverlay && fOverlay->Update(fWindow->Stats(), Clock::now());
         if (!WindowVisible())
             fWholeFrameDue = true;
+        else if (!FrameWanted())
+            HoldChanges(overlayChanged);
         else
             ShowChanges(overlayChanged);
     }
     Pace(started);
 }
 
+void DisplayCore::HoldChanges(bool overlayChanged)
+{
+    fOverlayHeld = fOverlayHeld || overlayChanged;
+    fHeld.insert(fHeld.end(), fChanged.begin(), fChanged.end());
+    if (fHeld.size() > kMostHeld) {
+        PixelRect all;
+        for (const PixelRect& rect : fHeld)
+            all = all | rect;
+        fHeld.assign(1, all);
+    }
+}
+
 void DisplayCore::ShowChanges(bool overlayChanged)
 {
+    // With what waited for this frame.
+    fChanged.insert(fChanged.end(), fHeld.begin(), fHeld.end());
+    fHeld.clear();
+    overlayChanged = overlayChanged || fOverlayHeld;
+    fOverlayHeld = false;
     int32 width = 0, height = 0;
     if (!PrepareFrame(*fShadow, &width, &height)) {
         fWholeFrameDue = true;

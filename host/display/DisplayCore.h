@@ -87,6 +87,10 @@ protected:
     virtual void RaiseWindow() { }
     // Whether anything of the window can be seen; what is not shown meanwhile goes whole later.
     virtual bool WindowVisible() { return true; }
+    // Whether the display wants a frame now (on Wayland, once the compositor has asked for the
+    // next one). When it does not, what changed waits for the next frame it wants, none of it
+    // lost; a display that never asks (a surface nobody sees) is sent nothing meanwhile.
+    virtual bool FrameWanted() { return true; }
     // False when nothing can be shown this frame (the whole picture goes next time).
     virtual bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height);
     // False when the pieces could not be shown.
@@ -98,6 +102,8 @@ protected:
 
 private:
     void ShowChanges(bool overlayChanged);
+    // Keeps this frame's changes for the next frame that is wanted.
+    void HoldChanges(bool overlayChanged);
     void AddShadowPiece(const PixelRect& rect);
     bool ChangedUnder(const PixelRect& area) const;
     void Pace(Clock::time_point started);
@@ -116,6 +122,11 @@ private:
     std::vector<FramePiece> fPieces;
     // The screen does not hold the picture (never had it, lost it while hidden, or exposed).
     bool fWholeFrameDue = true;
+    // What changed while the display wanted no frame, at most kMostHeld rectangles (else their
+    // union), and whether the read-out changed meanwhile.
+    static constexpr size_t kMostHeld = 8;
+    std::vector<PixelRect> fHeld;
+    bool fOverlayHeld = false;
 
     std::unique_ptr<FpsOverlay> fOverlay;
     // Where the read-out was last shown, and its pixels.

@@ -7,6 +7,11 @@
 #if SAVERHOST_HAVE_SDL
 #include "display/sdl/SdlDisplay.h"
 #endif
+#if SAVERHOST_HAVE_WAYLAND
+#include "display/wayland/WaylandDisplay.h"
+#endif
+
+#include <cstdlib>
 
 namespace {
 
@@ -39,8 +44,33 @@ std::unique_ptr<Display> refuse_screen(std::string* error)
 const DisplayDriver kNoScreenDriver { "sdl", screen_named, refuse_screen, nullptr };
 #endif
 
-// In order of preference; the headless driver last.
+#if !SAVERHOST_HAVE_WAYLAND
+// Built without the native driver: a compositor asked for by SAVERHOST_DISPLAY is not taken for
+// none; otherwise SDL's own Wayland driver stands in.
+bool wayland_forced(const DisplayRequest& request, std::string*)
+{
+    return !request.headless
+        && DisplayEnvironment::ForcedKind() == DisplayEnvironment::Forced::wayland;
+}
+
+std::unique_ptr<Display> refuse_wayland(std::string* error)
+{
+    *error = "cannot connect to Wayland display " + DisplayEnvironment::DisplayName()
+        + ": built without the Wayland driver";
+    return nullptr;
+}
+
+const DisplayDriver kNoWaylandDriver { "wayland", wayland_forced, refuse_wayland, nullptr };
+#endif
+
+// In order of preference (the native Wayland driver first: WAYLAND_DISPLAY wins over DISPLAY);
+// the headless driver last.
 const DisplayDriver* const kDrivers[] = {
+#if SAVERHOST_HAVE_WAYLAND
+    &WaylandDisplay::kDriver,
+#else
+    &kNoWaylandDriver,
+#endif
 #if SAVERHOST_HAVE_SDL
     &SdlDisplay::kDriver,
 #else
@@ -54,6 +84,12 @@ const DisplayDriver* const kDrivers[] = {
 const DisplayDriver* choose(
     const DisplayRequest& request, std::string* passedOver, std::string* error)
 {
+    if (DisplayEnvironment::ForcedKind() == DisplayEnvironment::Forced::invalid) {
+        *error = std::string(DisplayEnvironment::kForcedVariable)
+            + " must be wayland, x11 or headless, not '"
+            + std::getenv(DisplayEnvironment::kForcedVariable) + "'";
+        return nullptr;
+    }
     std::string reason;
     for (const DisplayDriver* driver : kDrivers) {
         reason.clear();
@@ -83,7 +119,8 @@ std::unique_ptr<Display> create_display(
         return nullptr;
     }
     // A run that goes headless without asking is told why.
-    if (driver == &HeadlessDisplay::kDriver && !request.headless)
+    if (driver == &HeadlessDisplay::kDriver && !request.headless
+        && DisplayEnvironment::ForcedKind() != DisplayEnvironment::Forced::headless)
         set(why, passedOver);
     return display;
 }
@@ -100,4 +137,12 @@ status_t list_monitors(
         return driver->list_monitors(monitors, error);
     set(error, driver ? std::string("the ") + driver->name + " display has no monitors" : failure);
     return B_UNSUPPORTED;
+}
+
+const char* chosen_driver(const DisplayRequest& request)
+{
+    std::string passedOver;
+    std::string error;
+    const DisplayDriver* driver = choose(request, &passedOver, &error);
+    return driver ? driver->name : nullptr;
 }

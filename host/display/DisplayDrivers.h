@@ -24,3 +24,7 @@ std::unique_ptr<Display> create_display(
 // that has no monitors, as headless).
 status_t list_monitors(
     const DisplayRequest& request, std::vector<MonitorGeometry>* monitors, std::string* error);
+
+// The name of the driver create_display would choose for `request` ("wayland", "sdl",
+// "headless"), from the environment alone; null when none can run.
+const char* chosen_driver(const DisplayRequest& request);

@@ -1,6 +1,21 @@
 #include "display/DisplayEnvironment.h"
 
 #include <cstdlib>
+#include <cstring>
+
+DisplayEnvironment::Forced DisplayEnvironment::ForcedKind()
+{
+    const char* value = std::getenv(kForcedVariable);
+    if (value == nullptr || value[0] == '\0')
+        return Forced::none;
+    if (std::strcmp(value, "wayland") == 0)
+        return Forced::wayland;
+    if (std::strcmp(value, "x11") == 0)
+        return Forced::x11;
+    if (std::strcmp(value, "headless") == 0)
+        return Forced::headless;
+    return Forced::invalid;
+}
 
 bool DisplayEnvironment::IsSet(const char* name)
 {
@@ -10,7 +25,8 @@ bool DisplayEnvironment::IsSet(const char* name)
 
 std::string DisplayEnvironment::DisplayName()
 {
-    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY" }) {
+    const bool x11Only = ForcedKind() == Forced::x11;
+    for (const char* name : { "DISPLAY", x11Only ? "DISPLAY" : "WAYLAND_DISPLAY" }) {
         if (IsSet(name))
             return std::getenv(name);
     }

@@ -6,6 +6,18 @@
 
 class DisplayEnvironment {
 public:
+    // SAVERHOST_DISPLAY: the kind of display the user insists on.
+    enum class Forced {
+        none,
+        wayland,
+        x11,
+        headless,
+        // Set to something else.
+        invalid,
+    };
+    static constexpr const char* kForcedVariable = "SAVERHOST_DISPLAY";
+    static Forced ForcedKind();
+
     // The reason a run goes headless without being told to.
     static constexpr const char* kNoDisplay
         = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";

@@ -8,6 +8,7 @@
 #include "display/InputExitPolicy.h"
 
 #include <optional>
+#include <string>
 
 class WindowEvents {
 public:
@@ -18,6 +19,13 @@ public:
 
     // The window was closed, destroyed or taken away, or the system asked the program to quit.
     void Closed() { fEvents.closed = true; }
+    // The display failed (a protocol error, say), for the reason given in one line: the run
+    // ends, with status 1.
+    void Failed(const std::string& why)
+    {
+        fEvents.closed = true;
+        fEvents.failure = why;
+    }
 
     void KeyPressed();
     // A mouse button, wheel or touch.

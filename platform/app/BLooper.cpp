@@ -1,6 +1,7 @@
 #include "app/BLooper.h"
 
 #include "app/BMessage.h"
+#include "app/LooperThread.h"
 #include "kernel/Kernel.h"
 
 #include <condition_variable>
@@ -29,7 +30,14 @@ std::unordered_set<const BLooper*>& registry()
     return *loopers;
 }
 
+thread_local bool tlLooperThread = false;
+
 } // namespace
+
+bool is_looper_thread()
+{
+    return tlLooperThread;
+}
 
 // The queue has a mutex of its own, held only to push or pop, so that posting never waits for the
 // looper's lock. The table of handlers by token belongs to the looper's lock; the table of tokens
@@ -105,8 +113,7 @@ int32 BLooper::LoopEntry(void* looper)
 
 void BLooper::Loop()
 {
-    // Whoever else draws may be held to a pace; the thread that delivers never waits for one.
-    kernel::exempt_from_pace();
+    tlLooperThread = true;
     bool idle = true;
     for (;;) {
         Queue::Entry entry;

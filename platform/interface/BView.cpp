@@ -1,7 +1,9 @@
 #include "interface/BView.h"
 
 #include "interface/FontFace.h"
-#include "interface/ViewInternal.h"
+#include "interface/PixelFloor.h"
+#include "interface/ViewPainter.h"
+#include "interface/ViewTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,17 +11,6 @@
 #include <cstring>
 
 namespace {
-
-// floor(v) as a pixel index for any value, clamped far inside int32.
-int64 floor_any(float v)
-{
-    double d = std::floor(double(v));
-    if (!(d > -1e9))
-        d = -1e9;
-    if (d > 1e9)
-        d = 1e9;
-    return int64(d);
-}
 
 // floor(n / d) for d > 0.
 int64 floor_div(int64 n, int64 d)
@@ -30,33 +21,55 @@ int64 floor_div(int64 n, int64 d)
     return q;
 }
 
-// Holds the window lock for a drawing call when the caller does not already hold it.
-class DrawLocker {
-public:
-    explicit DrawLocker(BWindow* window)
-    {
-        if (window && !window->IsLocked())
-            fWindow = window->Lock() ? window : nullptr, fFailed = !fWindow;
-    }
-    ~DrawLocker()
-    {
-        if (fWindow)
-            fWindow->Unlock();
-    }
-    DrawLocker(const DrawLocker&) = delete;
-    DrawLocker& operator=(const DrawLocker&) = delete;
-    bool Failed() const { return fFailed; }
+// StrokeLine's single pixel after bringing the cache up to date. Out of line, like
+// stroke_segment, so that StrokeLine's fast path needs no stack frame.
+[[gnu::noinline]] void stroke_stale_point(BView* view, WindowState& window, BPoint point, pattern p)
+{
+    ViewTree::Recompute(view, window);
+    ViewPainter::PaintPoint(ViewTree::Of(view), window, point, p);
+}
 
-private:
-    BWindow* fWindow = nullptr;
-    bool fFailed = false;
-};
+// Any other line, or no window.
+[[gnu::noinline]] void stroke_segment(BView* view, BPoint start, BPoint end, pattern p)
+{
+    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x)
+        || !std::isfinite(end.y))
+        return;
+    ViewPainter painter(view);
+    if (!painter)
+        return;
+    const ViewState& s = painter.View();
+    const rgb_color color = p == B_SOLID_HIGH ? s.highColor : s.lowColor;
+    const PixelRect clip = painter.Clip();
+    const int64 x0 = pixel_floor(start.x + s.offsetX), y0 = pixel_floor(start.y + s.offsetY);
+    const int64 x1 = pixel_floor(end.x + s.offsetX), y1 = pixel_floor(end.y + s.offsetY);
+    const int64 dx = x1 - x0, dy = y1 - y0;
+    if (std::llabs(dx) >= std::llabs(dy)) {
+        // One pixel per column: the nearest to the line, halves toward larger y. Only the columns
+        // inside the clip are walked, so a line of any length costs at most the window's width.
+        const int64 ax = std::min(x0, x1), bx = std::max(x0, x1);
+        const int64 sx = x0 <= x1 ? x0 : x1, sy = x0 <= x1 ? y0 : y1;
+        const int64 ddx = bx - ax, ddy = x0 <= x1 ? dy : -dy;
+        for (int64 x = std::max<int64>(ax, clip.x0); x <= std::min<int64>(bx, clip.x1 - 1); x++) {
+            const int64 y = ddx == 0 ? sy : sy + floor_div(2 * (x - sx) * ddy + ddx, 2 * ddx);
+            painter.Plot(x, y, color);
+        }
+    } else {
+        const int64 ay = std::min(y0, y1), by = std::max(y0, y1);
+        const int64 sy = y0 <= y1 ? y0 : y1, sx = y0 <= y1 ? x0 : x1;
+        const int64 ddy = by - ay, ddx = y0 <= y1 ? dx : -dx;
+        for (int64 y = std::max<int64>(ay, clip.y0); y <= std::min<int64>(by, clip.y1 - 1); y++) {
+            const int64 x = sx + floor_div(2 * (y - sy) * ddx + ddy, 2 * ddy);
+            painter.Plot(x, y, color);
+        }
+    }
+}
 
 } // namespace
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : BHandler(name)
-    , fState(new State(frame, resizingMode, flags))
+    , fState(new ViewState(frame, resizingMode, flags))
 { }
 
 BView::~BView()
@@ -94,7 +107,7 @@ void BView::AddChild(BView* child, BView* before)
     for (BView* v = this; v; v = v->fState->parent)
         if (v == child)
             return;
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     if (lock.Failed() || child->fState->parent)
         return;
     auto& children = fState->children;
@@ -102,9 +115,9 @@ void BView::AddChild(BView* child, BView* before)
     children.insert(before ? at : children.end(), child);
     child->fState->parent = this;
     if (BWindow* window = lock.Window()) {
-        Internal::Attach(child, window);
+        ViewTree::Attach(child, window);
         if (child->fState->parent == this)
-            Internal::RedrawVisible(child);
+            ViewTree::RedrawVisible(child);
     }
 }
 
@@ -112,15 +125,15 @@ bool BView::RemoveChild(BView* child)
 {
     if (!child || child->fState->parent != this)
         return false;
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     if (lock.Failed() || child->fState->parent != this)
         return false;
     BWindow* window = lock.Window();
     PixelRect area;
     if (window) {
-        Internal::Refresh(child, Internal::Of(window));
+        ViewTree::Refresh(child, ViewTree::Of(window));
         area = child->fState->visible;
-        Internal::Detach(child);
+        ViewTree::Detach(child);
     }
     // A DetachedFromWindow() hook may have moved the child already.
     auto& children = fState->children;
@@ -130,8 +143,8 @@ bool BView::RemoveChild(BView* child)
     children.erase(at);
     child->fState->parent = nullptr;
     if (window) {
-        Internal::Bump(window);
-        Internal::Redraw(this, area);
+        ViewTree::Bump(window);
+        ViewTree::Redraw(this, area);
     }
     return true;
 }
@@ -174,10 +187,10 @@ BRect BView::Bounds() const
 
 void BView::MoveTo(BPoint where)
 {
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     if (lock.Failed())
         return;
-    Internal::ChangeGeometry(
+    ViewTree::ChangeGeometry(
         this, [&](std::vector<BView*>*) { fState->frame.OffsetTo(where.x, where.y); });
 }
 
@@ -188,32 +201,32 @@ void BView::MoveTo(float x, float y)
 
 void BView::MoveBy(float dx, float dy)
 {
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     MoveTo(BPoint(fState->frame.left + dx, fState->frame.top + dy));
 }
 
 void BView::ResizeTo(float width, float height)
 {
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     if (lock.Failed())
         return;
-    Internal::ChangeGeometry(this, [&](std::vector<BView*>* resized) {
+    ViewTree::ChangeGeometry(this, [&](std::vector<BView*>* resized) {
         BRect frame = fState->frame;
         frame.right = frame.left + width;
         frame.bottom = frame.top + height;
-        Internal::SetFrame(this, frame, resized);
+        ViewTree::SetFrame(this, frame, resized);
     });
 }
 
 void BView::ResizeBy(float dw, float dh)
 {
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     ResizeTo(fState->frame.Width() + dw, fState->frame.Height() + dh);
 }
 
 void BView::SetResizingMode(uint32 mode)
 {
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     fState->resizingMode = mode;
 }
 
@@ -224,7 +237,7 @@ uint32 BView::ResizingMode() const
 
 void BView::SetFlags(uint32 flags)
 {
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     fState->flags = flags;
 }
 
@@ -235,21 +248,21 @@ uint32 BView::Flags() const
 
 void BView::ScrollTo(BPoint where)
 {
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     if (lock.Failed())
         return;
     if (!std::isfinite(where.x) || !std::isfinite(where.y))
         return;
     fState->origin = where;
     if (BWindow* window = lock.Window()) {
-        Internal::Bump(window);
-        Internal::RedrawVisible(this);
+        ViewTree::Bump(window);
+        ViewTree::RedrawVisible(this);
     }
 }
 
 void BView::SetViewColor(rgb_color color)
 {
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     fState->viewColor = color;
 }
 
@@ -282,7 +295,7 @@ void BView::SetFont(const BFont* font, uint32 mask)
 {
     if (!font)
         return;
-    ViewTreeLocker lock(this);
+    ViewWindowLocker lock(this);
     if (mask & B_FONT_FAMILY_AND_STYLE)
         fState->font = BFont(font->Face(), fState->font.Size());
     if (mask & B_FONT_SIZE)
@@ -310,118 +323,38 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p)
     std::memcpy(&b, &end, sizeof(b));
     BWindow* window = fWindow.load(std::memory_order_relaxed);
     if (a != b || !window) [[unlikely]]
-        return Internal::StrokeSegment(this, window, start, end, p);
-    State& s = *fState;
-    BWindow::State& w = *window->fState;
+        return stroke_segment(this, start, end, p);
+    ViewState& s = *fState;
+    WindowState& w = ViewTree::Of(window);
     if (s.cacheGeneration != w.generation) [[unlikely]]
-        return Internal::StrokeStalePoint(this, w, start, p);
-    Internal::PaintPoint(s, w, start, p);
-}
-
-void BView::Internal::StrokeStalePoint(BView* view, BWindow::State& window, BPoint point, pattern p)
-{
-    Recompute(view, window);
-    PaintPoint(*view->fState, window, point, p);
-}
-
-void BView::Internal::StrokeSegment(
-    BView* view, BWindow* window, BPoint start, BPoint end, pattern p)
-{
-    if (!window)
-        return;
-    const rgb_color color = p == B_SOLID_HIGH ? view->fState->highColor : view->fState->lowColor;
-    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x)
-        || !std::isfinite(end.y))
-        return;
-    DrawLocker lock(window);
-    if (lock.Failed())
-        return;
-    State& s = *view->fState;
-    BWindow::State& w = *window->fState;
-    Refresh(view, w);
-    kernel::charge_pace(s.paceCost);
-    const PixelRect clip = s.clip;
-    if (clip.IsEmpty())
-        return;
-    const int64 x0 = floor_any(start.x + s.offsetX), y0 = floor_any(start.y + s.offsetY);
-    const int64 x1 = floor_any(end.x + s.offsetX), y1 = floor_any(end.y + s.offsetY);
-    uint64 painted = 0;
-    // A rectangle of its own in the record of changes (see Framebuffer.h).
-    w.framebuffer.CloseChanged();
-    auto plot = [&](int64 x, int64 y) {
-        if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1) {
-            w.framebuffer.SetPixel(int32(x), int32(y), color);
-            painted++;
-        }
-    };
-    const int64 dx = x1 - x0, dy = y1 - y0;
-    if (std::llabs(dx) >= std::llabs(dy)) {
-        // One pixel per column: the nearest to the line, halves toward larger y. Only the columns
-        // inside the clip are walked, so a line of any length costs at most the window's width.
-        const int64 ax = std::min(x0, x1), bx = std::max(x0, x1);
-        const int64 sx = x0 <= x1 ? x0 : x1, sy = x0 <= x1 ? y0 : y1;
-        const int64 ddx = bx - ax, ddy = x0 <= x1 ? dy : -dy;
-        for (int64 x = std::max<int64>(ax, clip.x0); x <= std::min<int64>(bx, clip.x1 - 1); x++) {
-            const int64 y = ddx == 0 ? sy : sy + floor_div(2 * (x - sx) * ddy + ddx, 2 * ddx);
-            plot(x, y);
-        }
-    } else {
-        const int64 ay = std::min(y0, y1), by = std::max(y0, y1);
-        const int64 sy = y0 <= y1 ? y0 : y1, sx = y0 <= y1 ? x0 : x1;
-        const int64 ddy = by - ay, ddx = y0 <= y1 ? dx : -dx;
-        for (int64 y = std::max<int64>(ay, clip.y0); y <= std::min<int64>(by, clip.y1 - 1); y++) {
-            const int64 x = sx + floor_div(2 * (y - sy) * ddx + ddy, 2 * ddy);
-            plot(x, y);
-        }
-    }
-    w.framebuffer.CloseChanged();
-    w.CountPixels(painted);
+        return stroke_stale_point(this, w, start, p);
+    ViewPainter::PaintPoint(s, w, start, p);
 }
 
 void BView::FillRect(BRect rect, pattern p)
 {
-    BWindow* window = Window();
-    if (!window || !rect.IsValid())
+    if (!rect.IsValid())
         return;
-    DrawLocker lock(window);
-    if (lock.Failed())
+    ViewPainter painter(this);
+    if (!painter)
         return;
-    State& s = *fState;
-    BWindow::State& w = *window->fState;
-    Internal::Refresh(this, w);
-    kernel::charge_pace(s.paceCost);
-    const int64 x0 = floor_any(rect.left + s.offsetX), y0 = floor_any(rect.top + s.offsetY);
-    const int64 x1 = floor_any(rect.right + s.offsetX) + 1;
-    const int64 y1 = floor_any(rect.bottom + s.offsetY) + 1;
-    const PixelRect area
-        = PixelRect { int32(std::max<int64>(x0, s.clip.x0)), int32(std::max<int64>(y0, s.clip.y0)),
-              int32(std::min<int64>(x1, s.clip.x1)), int32(std::min<int64>(y1, s.clip.y1)) };
-    if (area.IsEmpty())
-        return;
-    w.framebuffer.Fill(area, p == B_SOLID_HIGH ? s.highColor : s.lowColor);
-    w.CountPixels(uint64(area.Width()) * uint64(area.Height()));
+    const ViewState& s = painter.View();
+    const PixelRect area { pixel_floor(rect.left + s.offsetX), pixel_floor(rect.top + s.offsetY),
+        pixel_floor(rect.right + s.offsetX) + 1, pixel_floor(rect.bottom + s.offsetY) + 1 };
+    painter.Fill(area, p == B_SOLID_HIGH ? s.highColor : s.lowColor);
 }
 
 void BView::DrawString(const char* string, BPoint where, escapement_delta* delta)
 {
-    BWindow* window = Window();
     const std::shared_ptr<FontFace>& face = fState->font.Face();
-    if (!window || !string || !face || !std::isfinite(where.x) || !std::isfinite(where.y))
+    if (!string || !face || !std::isfinite(where.x) || !std::isfinite(where.y))
         return;
-    DrawLocker lock(window);
-    if (lock.Failed())
+    ViewPainter painter(this);
+    if (!painter)
         return;
-    State& s = *fState;
-    BWindow::State& w = *window->fState;
-    Internal::Refresh(this, w);
-    kernel::charge_pace(s.paceCost);
-    const PixelRect clip = s.clip;
-    if (clip.IsEmpty())
-        return;
+    const ViewState& s = painter.View();
+    const PixelRect clip = painter.Clip();
     const rgb_color high = s.highColor;
-    Framebuffer& pixels = w.framebuffer;
-    uint64 painted = 0;
-    pixels.CloseChanged();
     auto blend = [](uint8 over, uint8 under, uint32 coverage) {
         return uint8((over * coverage + under * (255 - coverage) + 127) / 255);
     };
@@ -429,12 +362,11 @@ void BView::DrawString(const char* string, BPoint where, escapement_delta* delta
                                                                     uint8_t coverage) {
         if (!clip.Contains(x, y))
             return;
-        const rgb_color under = pixels.PixelAt(x, y);
-        pixels.SetPixel(x, y,
+        const rgb_color under = painter.PixelAt(x, y);
+        painter.Plot(x, y,
             rgb_color { blend(high.red, under.red, coverage),
                 blend(high.green, under.green, coverage), blend(high.blue, under.blue, coverage),
                 blend(high.alpha, under.alpha, coverage) });
-        painted++;
     };
     // Device coordinates: the pixel centres are the integers.
     const float x = where.x + s.offsetX - 0.5f;
@@ -457,8 +389,6 @@ void BView::DrawString(const char* string, BPoint where, escapement_delta* delta
             p = next;
         }
     }
-    pixels.CloseChanged();
-    w.CountPixels(painted);
 }
 
 void BView::Invalidate()
@@ -471,5 +401,5 @@ void BView::Invalidate(BRect rect)
     BWindow* window = Window();
     if (!window || !rect.IsValid())
         return;
-    window->PostUpdate(this, rect);
+    ViewTree::PostRedraw(this, window, rect);
 }

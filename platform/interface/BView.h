@@ -46,6 +46,7 @@
 #include <vector>
 
 class BWindow;
+struct ViewState;
 
 struct escapement_delta {
     float nonspace;
@@ -124,13 +125,10 @@ public:
     void Invalidate();
     void Invalidate(BRect rect);
 
-    // Internal to the platform: the window sets these as the view joins or leaves it.
-    struct Internal;
-
 private:
-    friend struct Internal;
-    friend class BWindow;
-    struct State;
-    State* fState;
+    // The view tree (internal to the platform) keeps the state and sets Window() as the view
+    // joins or leaves a window.
+    friend class ViewTree;
+    ViewState* fState;
     std::atomic<BWindow*> fWindow { nullptr };
 };

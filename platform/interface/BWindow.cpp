@@ -1,8 +1,9 @@
 #include "interface/BWindow.h"
 
 #include "interface/BView.h"
+#include "interface/DrawingPace.h"
 #include "interface/PngWriter.h"
-#include "interface/ViewInternal.h"
+#include "interface/ViewTree.h"
 #include "kernel/AutoLocker.h"
 #include "kernel/Kernel.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 // Larger windows are refused as bad input rather than allocated.
 constexpr int32 kLargestSide = 16384;
-// A day: longer sweep times are taken as this one (the cost per call must fit 64 bits).
-constexpr bigtime_t kSlowestDrawingPace = 86400LL * 1000000;
 
 // Pixels along a side of the given inclusive width: round(width) + 1, none for bad values.
 int32 side_in_pixels(float width)
@@ -28,7 +27,7 @@ int32 side_in_pixels(float width)
 
 BWindow::BWindow(BRect frame, const char* title)
     : BLooper(title, B_DISPLAY_PRIORITY)
-    , fState(new State)
+    , fState(new WindowState)
 {
     fState->title = title ? title : "";
     fState->position = frame.LeftTop();
@@ -37,7 +36,7 @@ BWindow::BWindow(BRect frame, const char* title)
     fState->framebuffer.Resize(width, height);
     fState->width.store(width);
     fState->height.store(height);
-    fState->root = BView::Internal::MakeRoot(this, BRect(0, 0, width - 1, height - 1));
+    fState->root = ViewTree::MakeRoot(this, BRect(0, 0, width - 1, height - 1));
     Run();
 }
 
@@ -141,11 +140,11 @@ void BWindow::ResizeTo(float width, float height)
     if (w == fState->framebuffer.Width() && h == fState->framebuffer.Height())
         return;
     BView* root = fState->root;
-    BView::Internal::ChangeGeometry(root, [&](std::vector<BView*>* resized) {
+    ViewTree::ChangeGeometry(root, [&](std::vector<BView*>* resized) {
         fState->framebuffer.Resize(w, h);
         fState->width.store(w);
         fState->height.store(h);
-        BView::Internal::SetFrame(root, BRect(0, 0, w - 1, h - 1), resized);
+        ViewTree::SetFrame(root, BRect(0, 0, w - 1, h - 1), resized);
     });
 }
 
@@ -165,9 +164,9 @@ void BWindow::SetDrawingPace(bigtime_t sweepTime)
     AutoLocker<BWindow> lock(this);
     if (!lock)
         return;
-    fState->drawingPace = std::clamp<bigtime_t>(sweepTime, kUnpaced, kSlowestDrawingPace);
+    fState->drawingPace = DrawingPace::SweepTime(sweepTime);
     // Every view's cost per call is part of its drawing cache.
-    BView::Internal::Bump(this);
+    ViewTree::Bump(this);
 }
 
 bigtime_t BWindow::DrawingPace() const
@@ -236,11 +235,4 @@ WindowStats BWindow::Stats() const
 {
     return WindowStats { fState->pixelsDrawn.load(std::memory_order_relaxed), LockAcquisitions(),
         fState->framesPresented.load(std::memory_order_relaxed), MessagesDelivered() };
-}
-
-void BWindow::PostUpdate(BView* view, BRect rect)
-{
-    PostTask(view, [rect](BHandler* target) {
-        BView::Internal::RedrawRect(static_cast<BView*>(target), rect);
-    });
 }

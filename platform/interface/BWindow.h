@@ -17,7 +17,7 @@
 // its outermost Unlock, holding no window lock, so others get the lock while it waits; the
 // window's own thread is charged but never waits. Waits come in slices of about 10 milliseconds,
 // a stall is not made up by a burst, a single wait lasts at most 25 ms, and a thread killed while
-// it waits ends at once (see kernel/Pace.h). A new window is unpaced.
+// it waits ends at once. A new window is unpaced.
 //
 // Stats() counters are plain stores made under the lock and may be read from any thread:
 // pixelsDrawn counts the pixels that drawing calls (StrokeLine, FillRect, DrawString) painted,
@@ -32,6 +32,7 @@
 #include <vector>
 
 class BView;
+struct WindowState;
 
 struct WindowStats {
     uint64 pixelsDrawn;
@@ -106,10 +107,7 @@ protected:
     void Dismantle() override;
 
 private:
-    friend class BView;
-    // Queues a redraw of `rect` (the view's coordinates) for the window's thread.
-    void PostUpdate(BView* view, BRect rect);
-
-    struct State;
-    State* fState;
+    // The view tree (internal to the platform) keeps the state.
+    friend class ViewTree;
+    WindowState* fState;
 };

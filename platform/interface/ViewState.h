@@ -7,7 +7,7 @@
 
 #include <vector>
 
-struct BView::State {
+struct ViewState {
     BRect frame; // in the parent's coordinates
     BPoint origin; // the view's own coordinate at its left top (moved by ScrollTo)
     uint32 resizingMode;
@@ -38,7 +38,7 @@ struct BView::State {
     // sweep time over the view's area in pixels (0 when the window is unpaced).
     uint64 paceCost = 0;
 
-    State(BRect frame, uint32 resizingMode, uint32 flags)
+    ViewState(BRect frame, uint32 resizingMode, uint32 flags)
         : frame(frame)
         , origin(0, 0)
         , resizingMode(resizingMode)

@@ -8,7 +8,7 @@
 #include <climits>
 #include <string>
 
-struct BWindow::State {
+struct WindowState {
     std::string title;
     BPoint position;
     Framebuffer framebuffer;

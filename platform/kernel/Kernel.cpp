@@ -3,6 +3,7 @@
 
 #include "kernel/KernelDebug.h"
 #include "kernel/KernelWait.h"
+#include "kernel/LockOrder.h"
 #include "kernel/ThreadRecord.h"
 #include "kernel/ThreadSpawner.h"
 
@@ -123,9 +124,7 @@ void* thread_entry(void* boxed)
     tlSelf.record = r;
     tlSelf.parker = r->parker;
     tlSelf.heldLocks = 0;
-    tlSelf.paceOwed = 0;
-    tlSelf.paceDue = 0;
-    tlSelf.paceExempt = false;
+    tlSelf.lastUnlockHook = nullptr;
     {
         std::lock_guard guard(table().lock);
         r->self = &tlSelf;
@@ -161,11 +160,13 @@ status_t wait_for_record(thread_id thread, status_t* result, bool* endNow)
             record->parker->Unpark();
         }
         record->joiners.PushBack(&node);
+        kernel::note_waiting_for_thread(record->self, record->killed);
     }
 
     kernel::set_wait_state(kernel::kWaitThread);
     uint32 status = kernel::wait_for_node(node, -1);
     kernel::set_wait_state(kernel::kNotWaiting);
+    kernel::note_thread_wait_over();
     if (status != WaitNode::kGranted) {
         std::lock_guard guard(table().lock);
         if (node.status.load(std::memory_order_relaxed) == WaitNode::kWaiting)
@@ -270,6 +271,11 @@ status_t kill_thread(thread_id thread)
     if (self)
         kernel::kill_point();
     return B_OK;
+}
+
+int32 count_held_locks()
+{
+    return tlSelf.heldLocks;
 }
 
 thread_id find_thread(const char* name)

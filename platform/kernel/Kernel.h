@@ -51,6 +51,9 @@ thread_id find_thread(const char* name);
 status_t snooze(bigtime_t microseconds);
 // Microseconds since an arbitrary point (monotonic).
 bigtime_t system_time();
+// Levels of the platform's locks (window and looper locks, over all of them) that the calling
+// thread holds: 0 where the lock rules want none held, as when stopping a saver.
+int32 count_held_locks();
 
 sem_id create_sem(int32 count, const char* name);
 status_t acquire_sem(sem_id sem);

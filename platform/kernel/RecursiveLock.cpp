@@ -2,6 +2,7 @@
 #include "kernel/RecursiveLock.h"
 
 #include "kernel/KernelWait.h"
+#include "kernel/LockOrder.h"
 #include "kernel/WaitQueue.h"
 
 #include <mutex>
@@ -85,9 +86,12 @@ bool RecursiveLock::LockSlow()
     }
 
     if (queued) {
+        kernel::note_waiting_for_lock(
+            static_cast<const ThreadSelf*>(fOwner.load(std::memory_order_seq_cst)), &node);
         kernel::set_wait_state(kernel::kWaitLock);
         uint32 status = kernel::wait_for_node(node, -1, kSpinMicroseconds);
         kernel::set_wait_state(kernel::kNotWaiting);
+        kernel::note_lock_wait_over();
         if (status == kernel::kWaitInterrupted) {
             {
                 std::lock_guard guard(fImpl->lock);

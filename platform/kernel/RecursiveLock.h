@@ -14,7 +14,6 @@
 // it is no kill point).
 #pragma once
 
-#include "kernel/Pace.h"
 #include "kernel/ThreadSelf.h"
 #include "support/Types.h"
 
@@ -102,12 +101,12 @@ inline void RecursiveLock::Unlock()
     if (!fState.compare_exchange_strong(
             state, 0, std::memory_order_release, std::memory_order_relaxed)) [[unlikely]]
         ReleaseContended();
-    // The last platform lock released is a kill point, and where the pace makes a thread wait.
+    // The last platform lock released is a kill point, and where a hook asked for runs.
     if (self.heldLocks == 0) {
         if (self.killed.load(std::memory_order_relaxed)) [[unlikely]]
             kernel::end_killed_thread();
-        if (kernel::pace_owed()) [[unlikely]]
-            kernel::settle_pace();
+        if (self.lastUnlockHook != nullptr) [[unlikely]]
+            kernel::run_last_unlock_hook();
     }
 }
 

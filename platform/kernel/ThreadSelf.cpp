@@ -27,6 +27,14 @@ void end_killed_thread()
     siglongjmp(tlSelf.record->exitJump, 1);
 }
 
+void run_last_unlock_hook()
+{
+    void (*hook)() = tlSelf.lastUnlockHook;
+    tlSelf.lastUnlockHook = nullptr;
+    if (hook != nullptr)
+        hook();
+}
+
 Parker* current_parker()
 {
     if (tlSelf.parker == nullptr) [[unlikely]] {

@@ -13,6 +13,7 @@
 
 struct Parker;
 struct ThreadRecord;
+struct WaitNode;
 
 struct ThreadSelf {
     // Set by kill_thread; read at every kill point (a single TLS load).
@@ -21,12 +22,15 @@ struct ThreadSelf {
     int32 heldLocks = 0;
     ThreadRecord* record = nullptr;
     Parker* parker = nullptr;
-    // The pace (Pace.h): picoseconds charged and not yet settled, the monotonic time in
-    // nanoseconds at which what was settled is due (0: nothing settled yet), and whether the
-    // thread never waits.
-    uint64 paceOwed = 0;
-    int64 paceDue = 0;
-    bool paceExempt = false;
+    // Run once, then cleared, when the thread next releases its last platform lock (see
+    // call_at_last_unlock).
+    void (*lastUnlockHook)() = nullptr;
+    // For the lock-order checks of debug builds (LockOrder.h): while the thread is queued for a
+    // lock, that lock's owner and the thread's place in the queue; while it waits for a thread to
+    // end holding a lock, that thread.
+    std::atomic<const ThreadSelf*> awaitedOwner { nullptr };
+    std::atomic<const WaitNode*> awaitedLockNode { nullptr };
+    std::atomic<const ThreadSelf*> awaitedThread { nullptr };
 };
 
 extern constinit thread_local ThreadSelf tlSelf __attribute__((tls_model("initial-exec")));
@@ -52,5 +56,16 @@ inline void kill_point()
     if (must_end()) [[unlikely]]
         end_killed_thread();
 }
+
+// Has `hook` run on the calling thread after its next outermost Unlock, holding no platform lock
+// (not at all when that Unlock ends a killed thread). One hook at a time: a later call replaces
+// one that has not run yet.
+inline void call_at_last_unlock(void (*hook)())
+{
+    tlSelf.lastUnlockHook = hook;
+}
+
+// Runs and clears the calling thread's last-unlock hook; for the lock's Unlock.
+void run_last_unlock_hook();
 
 } // namespace kernel

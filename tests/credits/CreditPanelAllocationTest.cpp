@@ -1,6 +1,6 @@
 // OrrenKorve's settings panel through the add-on's exports when an allocation fails while the
-// panel holds the host window's lock: whichever one fails, the window is unlocked afterwards and
-// the panel closes cleanly.
+// panel holds the host window's lock: whichever one fails, the panel does without what it could
+// not make, the window is unlocked afterwards and the panel closes cleanly.
 #include "AddonTest.h"
 #include "AllocationFailure.h"
 #include "interface/BWindow.h"
@@ -68,10 +68,14 @@ TEST_F(CreditPanelAllocation, EveryFailureUnderTheLockLeavesTheWindowUnlocked)
     ASSERT_TRUE(LockableFromAnotherThread());
     lib->module_stop_config();
 
+    // What the failure costs the panel: nothing is thrown, it does less. Without the strip only
+    // the preview goes in; without the copy of the text the strip shows none.
+    const int32 childrenLeft[] = { 1, 2 };
     for (int64 nth = 1; nth <= count; nth++) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " of " << count);
         OpenPanel(nth);
         EXPECT_TRUE(allocation_failed());
+        EXPECT_EQ(window->HostView()->CountChildren(), childrenLeft[nth - 1]);
         EXPECT_TRUE(LockableFromAnotherThread());
         lib->module_stop_config();
         window.reset();

@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
+#include "TestUser.h"
 #include "XClient.h"
 #include "XvfbServer.h"
 #include "interface/PngReader.h"
@@ -17,7 +18,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -30,8 +30,6 @@ constexpr auto kSettleTimeout = std::chrono::seconds(10);
 
 // The README's line for the programs: list of ~/.xscreensaver.
 constexpr const char* kXscreensaverLine = "\"OrrenKorve\"  orrenkorve --root  \\n\\\n";
-// xscreensaver will not run display modes as root.
-constexpr const char* kXscreensaverUser = "saverhost-test";
 
 // The processes whose add-on is saving, of those run with `home` as their HOME (other tests, and
 // other people's, run savers too): those with a thread "SaverTick", which the add-on starts once
@@ -274,19 +272,13 @@ TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
 {
     if (!program_in_path("xscreensaver") || !program_in_path("xscreensaver-command"))
         GTEST_SKIP() << "xscreensaver is not installed";
-    if (geteuid() != 0)
-        GTEST_SKIP() << "xscreensaver needs a user other than root, and only root can make one";
-    if (getpwnam(kXscreensaverUser) == nullptr) {
-        // Another run may make the same user at the same time; either one will do.
-        run_child(fDir.Path(), "useradd",
-            { "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent",
-                "--shell", "/usr/sbin/nologin", kXscreensaverUser });
-    }
-    const passwd* user = getpwnam(kXscreensaverUser);
-    if (user == nullptr)
-        GTEST_SKIP() << "cannot make the user " << kXscreensaverUser << " (useradd failed)";
-    const uid_t uid = user->pw_uid;
-    const gid_t gid = user->pw_gid;
+    // It will not run display modes as root: a user of its own.
+    std::string why;
+    const std::optional<TestUser::Ids> user = TestUser::Get(&why);
+    if (!user)
+        GTEST_SKIP() << "xscreensaver needs a user other than root: " << why;
+    const uid_t uid = user->uid;
+    const gid_t gid = user->gid;
 
     // Readable by that user: the test's folder, and a home in it with saverhost beside its
     // platform library and the add-on it runs by default.

@@ -213,6 +213,25 @@ TEST_F(SaverTest, StopDuringTickReturnsAfterTheTick)
     delete_sem(gate);
 }
 
+// Stopping a saver while holding its window's lock would wait for a cycle that waits for that
+// lock; debug builds stop at once instead (release builds check nothing, and would hang here).
+TEST_F(SaverTest, StopWhileHoldingTheWindowLockStopsDebugBuilds)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the lock rules are checked in debug builds only";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    HeadlessWindow& window = Window(64, 48);
+    lib->module_start_saving(window.HostView());
+    ASSERT_TRUE(wait_until([&] { return state->ticks >= 1; }));
+    EXPECT_DEATH(
+        {
+            window.Window()->Lock();
+            lib->module_stop_saving();
+        },
+        "while holding a window lock");
+}
+
 // The default saver of a module that overrides nothing.
 TEST_F(TestModuleTest, DefaultBeginActivatesTheWindow)
 {

@@ -28,6 +28,14 @@ TEST(DesktopOptions, MonitorAllMonitorsAndScale)
     EXPECT_FALSE(o.allMonitors);
     EXPECT_FALSE(o.scale);
     EXPECT_EQ(parsed({ "save", "--monitor=2" }).monitor, 2);
+    // Anything that is not a number is an output's name, as compositors and RandR give them.
+    for (const char* name : { "HDMI-A-1", "HEADLESS-2", "DP-1.8", "one" }) {
+        HostOptions named = parsed({ "save", "--monitor", name });
+        EXPECT_EQ(named.monitorName, name);
+        EXPECT_FALSE(named.monitor);
+    }
+    // The last one given counts, number or name.
+    EXPECT_EQ(parsed({ "save", "--monitor", "DP-1", "--monitor", "1" }).monitorName, "");
     EXPECT_TRUE(parsed({ "save", "--all-monitors" }).allMonitors);
     EXPECT_EQ(parsed({ "config", "--scale", "1.5" }).scale, 1.5);
     EXPECT_EQ(parsed({ "save", "--scale=2" }).scale, 2.0);
@@ -37,7 +45,10 @@ TEST(DesktopOptions, MonitorAllMonitorsAndScale)
         const char* reason;
     } rejected[] = {
         { { "save", "--monitor", "-1" }, "--monitor" },
-        { { "save", "--monitor", "one" }, "--monitor" },
+        { { "save", "--monitor", "HDMI A" }, "--monitor" },
+        { { "save", "--monitor", "-DP-1" }, "--monitor" },
+        { { "save", "--monitor", "" }, "--monitor" },
+        { { "save", "--monitor", std::string(64, 'a') }, "--monitor" },
         { { "save", "--monitor", "64" }, "--monitor" },
         { { "save", "--monitor", "00" }, "--monitor" },
         { { "save", "--monitor" }, "needs a value" },

@@ -111,3 +111,54 @@ TEST_F(Saverhost, NoDisplayRunsHeadlessAndSaysSoOnce)
         std::remove(Settings().c_str());
     }
 }
+
+// SAVERHOST_DISPLAY names the kind of display; WAYLAND_DISPLAY alone is the compositor's, which
+// has no other program's window to draw into; a compositor that is named but not there is an
+// error, as an X display is.
+TEST_F(Saverhost, TheDisplayKindCanBeForcedAndAWaylandDisplayMustAnswer)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::map<std::string, std::optional<std::string>> env;
+        int status;
+        std::string err;
+    } cases[] = {
+        { "SAVERHOST_DISPLAY=headless over a display", {},
+            { { "SAVERHOST_DISPLAY", "headless" }, { "DISPLAY", kDeadDisplay },
+                { "WAYLAND_DISPLAY", "saverhost-none" } },
+            0, "" },
+        { "SAVERHOST_DISPLAY of no kind", {}, { { "SAVERHOST_DISPLAY", "mir" } }, 1,
+            "saverhost: SAVERHOST_DISPLAY must be wayland, x11 or headless, not 'mir'\n" },
+        { "a compositor that is not there", {}, { { "WAYLAND_DISPLAY", "saverhost-none" } }, 1,
+            "saverhost: cannot connect to Wayland display saverhost-none\n" },
+        { "SAVERHOST_DISPLAY=wayland, none named", {}, { { "SAVERHOST_DISPLAY", "wayland" } }, 1,
+            "saverhost: cannot connect to Wayland display wayland-0\n" },
+        { "a compositor named, X11 asked for", {},
+            { { "SAVERHOST_DISPLAY", "x11" }, { "DISPLAY", kDeadDisplay },
+                { "WAYLAND_DISPLAY", "saverhost-none" } },
+            1, std::string("saverhost: cannot open display ") + kDeadDisplay + "\n" },
+        { "--window-id on Wayland alone", { "--window-id", "0x2a" },
+            { { "WAYLAND_DISPLAY", "saverhost-none" } }, 1,
+            "saverhost: cannot draw into another program's window on Wayland (--window-id, -root "
+            "and XSCREENSAVER_WINDOW need an X display, and DISPLAY is not set)\n" },
+        { "-root on Wayland alone", { "-root" }, { { "WAYLAND_DISPLAY", "saverhost-none" } }, 1,
+            "saverhost: cannot draw into another program's window on Wayland (--window-id, -root "
+            "and XSCREENSAVER_WINDOW need an X display, and DISPLAY is not set)\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args { "save", "--duration", "0.2", "--stats", "--settings",
+            Settings() };
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(HOST_PROBE);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::map<std::string, std::optional<std::string>> env = c.env;
+        env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+        ChildResult r = Run(args, env);
+        EXPECT_EQ(r.exitStatus, c.status) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(file_exists(Settings()), c.status == 0);
+        std::remove(Settings().c_str());
+    }
+}

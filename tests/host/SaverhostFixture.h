@@ -53,6 +53,8 @@ protected:
             { "DISPLAY", std::nullopt },
             { "WAYLAND_DISPLAY", std::nullopt },
             { "XSCREENSAVER_WINDOW", std::nullopt },
+            { "SAVERHOST_DISPLAY", std::nullopt },
+            { "XDG_RUNTIME_DIR", fDir / "runtime" },
             { "HOST_PROBE_READY", std::nullopt },
             { "HOST_PROBE_LEAK", std::nullopt },
             { "HOST_PROBE_CLEANUP_NOTHING", std::nullopt },

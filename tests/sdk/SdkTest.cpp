@@ -158,8 +158,9 @@ TEST_F(InstalledSdk, HeadersIncludeOnlyInstalledHeaders)
             "interface/BView.h", "app/BMessage.h", "kernel/Kernel.h" })
         EXPECT_TRUE(fs::exists(kIncludeDir + "/" + header)) << header;
     // The platform's inside stays inside.
-    for (const char* header : { "interface/ViewInternal.h", "interface/FreeTypeFace.h",
-             "kernel/ThreadRecord.h", "kernel/Futex.h", "app/FlatReader.h" })
+    for (const char* header : { "interface/ViewTree.h", "interface/ViewPainter.h",
+             "interface/DrawingPace.h", "interface/FreeTypeFace.h", "kernel/ThreadRecord.h",
+             "kernel/Futex.h", "app/FlatReader.h" })
         EXPECT_FALSE(fs::exists(kIncludeDir + "/" + header)) << header;
 }
 

@@ -22,14 +22,22 @@ const DisplayDriver SdlDisplay::kDriver { "sdl", SdlDisplay::Available, SdlDispl
 
 bool SdlDisplay::Available(const DisplayRequest& request, std::string* why)
 {
-    if (request.headless)
+    using Forced = DisplayEnvironment::Forced;
+    const Forced forced = DisplayEnvironment::ForcedKind();
+    if (request.headless || forced == Forced::headless || forced == Forced::wayland)
         return false;
+    if (forced == Forced::x11)
+        return true;
     // With nothing named, SDL's probing would only print complaints of its own, and a run needs
     // no screen to go on headless.
     if (!SdlVideo::Named()) {
         *why = DisplayEnvironment::kNoDisplay;
         return false;
     }
+    // Another program's window is an X11 window; a compositor alone has none to draw into.
+    if ((request.windowId || request.rootWindow) && !DisplayEnvironment::IsSet("DISPLAY")
+        && !DisplayEnvironment::IsSet("SDL_VIDEODRIVER"))
+        return false;
     return true;
 }
 
@@ -74,7 +82,7 @@ status_t SdlDisplay::OpenWindow(
     if (!fPresenter)
         return B_ERROR;
     fHideCursor = request.mode == HostMode::save && !opened->foreign
-        && (request.fullscreen || request.span || request.monitor);
+        && (request.fullscreen || request.span || request.monitor || !request.monitorName.empty());
     return B_OK;
 }
 

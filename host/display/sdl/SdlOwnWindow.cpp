@@ -3,6 +3,7 @@
 #include "display/sdl/SdlMonitorList.h"
 
 #include <SDL.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -15,7 +16,9 @@ struct Placement {
     uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
 };
 
-status_t cover_monitor(int32 index, Placement* place, std::string* error)
+// Monitor `number`, or the one called `name` (RandR's monitor names).
+status_t cover_monitor(std::optional<int32> number, const std::string& name, Placement* place,
+    std::string* error)
 {
     std::vector<MonitorGeometry> monitors;
     std::string reason;
@@ -23,12 +26,17 @@ status_t cover_monitor(int32 index, Placement* place, std::string* error)
         *error = "cannot find the monitors: " + reason;
         return B_ERROR;
     }
-    if (index < 0 || size_t(index) >= monitors.size()) {
-        *error = "there is no monitor " + std::to_string(index) + " (the display has "
-            + std::to_string(monitors.size()) + ", counted from 0)";
+    size_t index = number ? size_t(*number) : monitors.size();
+    for (size_t i = 0; i < monitors.size() && !number; i++) {
+        if (monitors[i].name == name)
+            index = i;
+    }
+    if (index >= monitors.size()) {
+        *error = "there is no monitor " + (number ? std::to_string(*number) : name)
+            + " (the display has " + std::to_string(monitors.size()) + ", counted from 0)";
         return B_BAD_VALUE;
     }
-    const MonitorGeometry& monitor = monitors[size_t(index)];
+    const MonitorGeometry& monitor = monitors[index];
     place->x = monitor.x, place->y = monitor.y;
     place->width = monitor.width, place->height = monitor.height;
     place->flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
@@ -79,8 +87,8 @@ SDL_Window* SdlOwnWindow::Create(
         place.width = request.width, place.height = request.height;
     std::string reason;
     *status = B_OK;
-    if (request.monitor) {
-        *status = cover_monitor(*request.monitor, &place, &reason);
+    if (request.monitor || !request.monitorName.empty()) {
+        *status = cover_monitor(request.monitor, request.monitorName, &place, &reason);
     } else if (request.span) {
         *status = span_displays(&place, &reason);
     } else if (request.fullscreen) {
@@ -109,7 +117,7 @@ SDL_Window* SdlOwnWindow::Create(
         *status = B_ERROR;
         return nullptr;
     }
-    if (request.span || request.monitor || request.offset)
+    if (request.span || request.monitor || !request.monitorName.empty() || request.offset)
         SDL_SetWindowPosition(window, place.x, place.y);
     return window;
 }

@@ -15,8 +15,10 @@ bool SdlVideo::Named()
 bool SdlVideo::Init(std::string* error)
 {
     const bool userChose = DisplayEnvironment::IsSet("SDL_VIDEODRIVER");
-    const bool x11 = DisplayEnvironment::IsSet("DISPLAY");
-    const bool wayland = DisplayEnvironment::IsSet("WAYLAND_DISPLAY");
+    // SAVERHOST_DISPLAY=x11 keeps SDL off the compositor too.
+    const bool forcedX11 = DisplayEnvironment::ForcedKind() == DisplayEnvironment::Forced::x11;
+    const bool x11 = DisplayEnvironment::IsSet("DISPLAY") || forcedX11;
+    const bool wayland = DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !forcedX11;
     if (!userChose)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
     // saverhost watches its own signals; and a screen saver must not stop the system's screen

@@ -29,6 +29,7 @@ public:
     bool foreign = false;
     bool onScreen = true;
     bool visible = true;
+    bool wantsFrame = true;
     bool showFails = false;
     std::function<void(WindowEvents&)> onPoll;
 
@@ -60,6 +61,7 @@ private:
     }
     void RaiseWindow() override { raised++; }
     bool WindowVisible() override { return visible; }
+    bool FrameWanted() override { return wantsFrame; }
     bool ShowPieces(const std::vector<FramePiece>& pieces) override
     {
         if (showFails)
@@ -203,6 +205,28 @@ TEST_F(DisplayCoreTest, WhatTheScreenLostGoesWholeInTheNextFrameItCanShow)
         fDriver->Present();
         EXPECT_EQ(fDriver->frames.size(), 2u) << "and then nothing again";
     }
+}
+
+// A display that wants no frame yet (a compositor that has not asked for the next one) gets
+// nothing; what changed meanwhile comes with the next frame it wants, and no more than that.
+TEST_F(DisplayCoreTest, WhatChangedWhileNoFrameWasWantedComesWithTheNextOne)
+{
+    OpenAndAttach();
+    fDriver->Present();
+    fDriver->wantsFrame = false;
+    Paint(BRect(1, 0, 1, 3), kRed);
+    fDriver->Present();
+    Paint(BRect(6, 2, 6, 2), kRed);
+    fDriver->Present();
+    EXPECT_EQ(fDriver->frames.size(), 1u) << "sent while no frame was wanted";
+
+    fDriver->wantsFrame = true;
+    fDriver->Present();
+    ASSERT_EQ(fDriver->frames.size(), 2u);
+    EXPECT_EQ(fDriver->frames[1], (std::vector<PixelRect> { { 1, 0, 2, 4 }, { 6, 2, 7, 3 } }));
+    EXPECT_TRUE(ScreenShowsTheWindow());
+    fDriver->Present();
+    EXPECT_EQ(fDriver->frames.size(), 2u) << "what was held went once";
 }
 
 TEST_F(DisplayCoreTest, WithoutAScreenTheShadowIsAllThereIsAndThereIsNoReadOut)

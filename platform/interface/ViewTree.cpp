@@ -1,20 +1,11 @@
-#include "interface/ViewInternal.h"
+#include "interface/ViewTree.h"
+
+#include "interface/DrawingPace.h"
+#include "interface/PixelFloor.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-// floor(v) as a pixel index, kept far inside int32 so that sums of indices cannot overflow.
-int32 to_pixel(float v)
-{
-    double d = std::floor(double(v));
-    if (!(d > -1e9))
-        d = -1e9;
-    if (d > 1e9)
-        d = 1e9;
-    return int32(d);
-}
 
 // What lies in `a` but not in `b`: up to four rectangles.
 std::vector<PixelRect> subtract(const PixelRect& a, const PixelRect& b)
@@ -65,7 +56,7 @@ float follow(uint32 rule, uint32 farRule, float d)
 
 } // namespace
 
-BView* BView::Internal::MakeRoot(BWindow* window, BRect bounds)
+BView* ViewTree::MakeRoot(BWindow* window, BRect bounds)
 {
     BView* root = new BView(bounds, "", B_FOLLOW_ALL_SIDES, 0);
     root->fState->isRoot = true;
@@ -74,9 +65,9 @@ BView* BView::Internal::MakeRoot(BWindow* window, BRect bounds)
     return root;
 }
 
-void BView::Internal::Recompute(BView* view, BWindow::State& window)
+void ViewTree::Recompute(BView* view, WindowState& window)
 {
-    State& s = *view->fState;
+    ViewState& s = *view->fState;
     if (s.isRoot || !s.parent) {
         s.offsetX = 0.5f - s.origin.x;
         s.offsetY = 0.5f - s.origin.y;
@@ -84,10 +75,10 @@ void BView::Internal::Recompute(BView* view, BWindow::State& window)
         s.visible = s.placed;
     } else {
         Refresh(s.parent, window);
-        const State& p = *s.parent->fState;
-        s.placed = PixelRect { to_pixel(s.frame.left + p.offsetX),
-            to_pixel(s.frame.top + p.offsetY), to_pixel(s.frame.right + p.offsetX) + 1,
-            to_pixel(s.frame.bottom + p.offsetY) + 1 };
+        const ViewState& p = *s.parent->fState;
+        s.placed = PixelRect { pixel_floor(s.frame.left + p.offsetX),
+            pixel_floor(s.frame.top + p.offsetY), pixel_floor(s.frame.right + p.offsetX) + 1,
+            pixel_floor(s.frame.bottom + p.offsetY) + 1 };
         s.visible = s.placed & p.visible;
         if (s.visible.IsEmpty())
             s.visible = PixelRect {};
@@ -101,9 +92,7 @@ void BView::Internal::Recompute(BView* view, BWindow::State& window)
     s.clipY0 = float(s.clip.y0);
     s.clipX1 = float(s.clip.x1);
     s.clipY1 = float(s.clip.y1);
-    const uint64 area
-        = uint64(std::max(s.placed.Width(), 1)) * uint64(std::max(s.placed.Height(), 1));
-    s.paceCost = uint64(window.drawingPace) * kernel::kPicosecondsPerMicrosecond / area;
+    s.paceCost = DrawingPace::CostOfCall(window.drawingPace, s.placed);
     s.cacheGeneration = window.generation;
 }
 
@@ -118,7 +107,7 @@ void collect(BView* view, std::vector<BView*>* out)
 
 } // namespace
 
-void BView::Internal::Attach(BView* view, BWindow* window)
+void ViewTree::Attach(BView* view, BWindow* window)
 {
     std::vector<BView*> subtree;
     collect(view, &subtree);
@@ -133,7 +122,7 @@ void BView::Internal::Attach(BView* view, BWindow* window)
             v->AttachedToWindow();
 }
 
-void BView::Internal::Detach(BView* view)
+void ViewTree::Detach(BView* view)
 {
     BWindow* window = view->Window();
     if (!window)
@@ -151,10 +140,10 @@ void BView::Internal::Detach(BView* view)
     Bump(window);
 }
 
-void BView::Internal::DrawSubtree(BView* view, BWindow::State& window)
+void ViewTree::DrawSubtree(BView* view, WindowState& window)
 {
     Refresh(view, window);
-    State& s = *view->fState;
+    ViewState& s = *view->fState;
     if (s.clip.IsEmpty())
         return;
     if (!s.isRoot) {
@@ -169,12 +158,12 @@ void BView::Internal::DrawSubtree(BView* view, BWindow::State& window)
         DrawSubtree(s.children[i], window);
 }
 
-void BView::Internal::Redraw(BView* view, const PixelRect& area)
+void ViewTree::Redraw(BView* view, const PixelRect& area)
 {
     BWindow* window = view->Window();
     if (!window)
         return;
-    BWindow::State& w = *window->fState;
+    WindowState& w = *window->fState;
     if (w.dismantling)
         return;
     const PixelRect a = area & w.framebuffer.Rect();
@@ -188,7 +177,7 @@ void BView::Internal::Redraw(BView* view, const PixelRect& area)
     Bump(window);
 }
 
-void BView::Internal::RedrawVisible(BView* view)
+void ViewTree::RedrawVisible(BView* view)
 {
     BWindow* window = view->Window();
     if (!window)
@@ -197,19 +186,19 @@ void BView::Internal::RedrawVisible(BView* view)
     Redraw(view, view->fState->visible);
 }
 
-void BView::Internal::RedrawRect(BView* view, BRect rect)
+void ViewTree::RedrawRect(BView* view, BRect rect)
 {
     BWindow* window = view->Window();
     if (!window || !rect.IsValid())
         return;
     Refresh(view, *window->fState);
-    const State& s = *view->fState;
-    const PixelRect area { to_pixel(rect.left + s.offsetX), to_pixel(rect.top + s.offsetY),
-        to_pixel(rect.right + s.offsetX) + 1, to_pixel(rect.bottom + s.offsetY) + 1 };
+    const ViewState& s = *view->fState;
+    const PixelRect area { pixel_floor(rect.left + s.offsetX), pixel_floor(rect.top + s.offsetY),
+        pixel_floor(rect.right + s.offsetX) + 1, pixel_floor(rect.bottom + s.offsetY) + 1 };
     Redraw(view, area & s.visible);
 }
 
-BRect BView::Internal::FollowParent(BRect frame, uint32 mode, float dw, float dh)
+BRect ViewTree::FollowParent(BRect frame, uint32 mode, float dw, float dh)
 {
     // Nibbles from the high one down: left, top, right, bottom. Horizontal edges follow the
     // parent's left (1), right (3) or centre (5); vertical ones its top (2), bottom (4) or
@@ -221,9 +210,9 @@ BRect BView::Internal::FollowParent(BRect frame, uint32 mode, float dw, float dh
     return frame;
 }
 
-void BView::Internal::SetFrame(BView* view, BRect frame, std::vector<BView*>* resized)
+void ViewTree::SetFrame(BView* view, BRect frame, std::vector<BView*>* resized)
 {
-    State& s = *view->fState;
+    ViewState& s = *view->fState;
     const float dw = frame.Width() - s.frame.Width();
     const float dh = frame.Height() - s.frame.Height();
     s.frame = frame;
@@ -232,16 +221,16 @@ void BView::Internal::SetFrame(BView* view, BRect frame, std::vector<BView*>* re
     if (resized)
         resized->push_back(view);
     for (BView* child : s.children) {
-        const State& c = *child->fState;
+        const ViewState& c = *child->fState;
         SetFrame(child, FollowParent(c.frame, c.resizingMode, dw, dh), resized);
     }
 }
 
-void BView::Internal::Snapshot(BView* view, BWindow::State& window, std::vector<Placement>* out)
+void ViewTree::Snapshot(BView* view, WindowState& window, std::vector<Placement>* out)
 {
     const size_t index = out->size();
     Refresh(view, window);
-    const State& s = *view->fState;
+    const ViewState& s = *view->fState;
     out->push_back(
         Placement { view, s.visible, s.offsetX, s.offsetY, s.frame.Width(), s.frame.Height(), 0 });
     for (BView* child : s.children)
@@ -254,14 +243,14 @@ void BView::Internal::Snapshot(BView* view, BWindow::State& window, std::vector<
 // what it newly shows; in both cases its parent repaints what the view no longer covers. What an
 // ancestor repaints already includes its descendants there (`covered`), so nothing is painted
 // twice.
-size_t BView::Internal::PlanRedraw(const std::vector<Placement>& before,
+size_t ViewTree::PlanRedraw(const std::vector<Placement>& before,
     const std::vector<Placement>& after, size_t i, const std::vector<PixelRect>& covered,
     Plan* plan)
 {
     const Placement& b = before[i];
     const Placement& a = after[i];
     BView* view = a.view;
-    const State& s = *view->fState;
+    const ViewState& s = *view->fState;
     const bool moved = b.offsetX != a.offsetX || b.offsetY != a.offsetY;
     const bool resized = b.width != a.width || b.height != a.height;
     const bool whole = !s.isRoot && (moved || (resized && (s.flags & B_FULL_UPDATE_ON_RESIZE)));
@@ -284,7 +273,7 @@ size_t BView::Internal::PlanRedraw(const std::vector<Placement>& before,
     return a.end;
 }
 
-void BView::Internal::ChangeGeometry(
+void ViewTree::ChangeGeometry(
     BView* subject, const std::function<void(std::vector<BView*>* resized)>& change)
 {
     std::vector<BView*> resized;
@@ -295,7 +284,7 @@ void BView::Internal::ChangeGeometry(
             v->FrameResized(v->fState->frame.Width(), v->fState->frame.Height());
         return;
     }
-    BWindow::State& w = *window->fState;
+    WindowState& w = *window->fState;
     std::vector<Placement> before;
     Snapshot(subject, w, &before);
     change(&resized);
@@ -323,26 +312,8 @@ void BView::Internal::ChangeGeometry(
         Redraw(step.first, step.second);
 }
 
-ViewTreeLocker::ViewTreeLocker(const BView* view)
+void ViewTree::PostRedraw(BView* view, BWindow* window, BRect rect)
 {
-    for (;;) {
-        BWindow* window = view->Window();
-        if (!window)
-            return;
-        if (!window->Lock()) {
-            fFailed = true;
-            return;
-        }
-        if (view->Window() == window) {
-            fWindow = window;
-            return;
-        }
-        window->Unlock();
-    }
-}
-
-ViewTreeLocker::~ViewTreeLocker()
-{
-    if (fWindow)
-        fWindow->Unlock();
+    window->PostTask(
+        view, [rect](BHandler* target) { RedrawRect(static_cast<BView*>(target), rect); });
 }

@@ -1,0 +1,54 @@
+#include "interface/DrawingPace.h"
+
+#include "app/LooperThread.h"
+#include "kernel/KernelWait.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+constexpr int64 kPicosecondsPerNanosecond = 1000;
+constexpr int64 kNanosecondsPerMicrosecond = 1000;
+
+int64 monotonic_nanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
+constinit thread_local DrawingPace::ThreadState DrawingPace::sThread
+    __attribute__((tls_model("initial-exec"))) {};
+
+bigtime_t DrawingPace::SweepTime(bigtime_t requested)
+{
+    return std::clamp<bigtime_t>(requested, 0, kSlowestSweep);
+}
+
+uint64 DrawingPace::CostOfCall(bigtime_t sweepTime, const PixelRect& placed)
+{
+    const uint64 area = uint64(std::max(placed.Width(), 1)) * uint64(std::max(placed.Height(), 1));
+    return uint64(sweepTime) * kPicosecondsPerMicrosecond / area;
+}
+
+void DrawingPace::Settle()
+{
+    ThreadState& self = sThread;
+    const uint64 owed = self.owed;
+    // Whole nanoseconds move the due time; the rest stays owed, so nothing is lost to rounding.
+    self.owed = owed % kPicosecondsPerNanosecond;
+    if (is_looper_thread())
+        return;
+    const int64 now = monotonic_nanoseconds();
+    const int64 slack = kSlack * kNanosecondsPerMicrosecond;
+    const int64 longest = kLongestWait * kNanosecondsPerMicrosecond;
+    int64 due = self.due == 0 ? now : std::max(self.due, now - slack);
+    due = std::min(due + int64(owed / kPicosecondsPerNanosecond), now + longest);
+    self.due = due;
+    const int64 ahead = due - now;
+    if (ahead >= kSlice * kNanosecondsPerMicrosecond)
+        kernel::sleep_until(due / kNanosecondsPerMicrosecond, kernel::kWaitPace);
+}

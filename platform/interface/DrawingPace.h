@@ -1,0 +1,76 @@
+// The drawing pace, whole: what a drawing call costs, charging it to the drawing thread, and the
+// wait that holds the thread to its pace. Internal to the platform (BWindow::SetDrawingPace is
+// the public face).
+//
+// Contract:
+// - The cost: a window's sweep time over the area in pixels of the view drawn into, per drawing
+//   call, whatever it paints; so a picture painted one call a pixel takes the sweep time to
+//   cross its view, whatever the view's size. Kept per thread, in picoseconds.
+// - Settling: once at least kSettleAt is owed, the thread settles after its outermost Unlock,
+//   holding no window lock (the kernel's last-unlock hook), so a thread that is charged a little
+//   at a time reads the clock once a millisecond of work, not per call, and others get the lock
+//   while it waits.
+// - Settling moves the thread's due time on by what is owed; the thread sleeps when its due time
+//   is kSlice or more ahead of the clock, so waits come in slices, never a sleep per call.
+// - No catch-up: a due time more than kSlack behind the clock (the thread was stopped, the machine
+//   was busy, or the thread simply worked slower than its pace) is brought up to that mark, so
+//   after a stall the thread draws at most kSlack ahead of its pace.
+// - A single wait lasts at most kLongestWait; what a thread was charged beyond that in one go is
+//   forgiven. Whoever waits for a paced thread (a saver's Stop waits for its tick thread's cycle)
+//   so waits no longer than that for the pace.
+// - The wait is a kill point like snooze: a thread killed while it waits ends at once.
+// - A looper's own thread (a window's, which draws in Draw() and redraws) is charged but never
+//   waits: it delivers everyone's messages.
+#pragma once
+
+#include "interface/Framebuffer.h"
+#include "kernel/ThreadSelf.h"
+#include "support/Types.h"
+
+class DrawingPace {
+public:
+    // What saverhost gives a window unless told otherwise, and the longest it offers (seconds).
+    static constexpr double kDefaultSweepSeconds = 6;
+    static constexpr double kLongestOfferedSweepSeconds = 30;
+    // Longer sweep times are taken as this one (microseconds, a day): the cost of a call must fit
+    // 64 bits of picoseconds.
+    static constexpr bigtime_t kSlowestSweep = 86400LL * 1000000;
+
+    static constexpr uint64 kPicosecondsPerMicrosecond = 1000000;
+    static constexpr uint64 kSettleAt = 1000 * kPicosecondsPerMicrosecond; // 1 ms
+    static constexpr bigtime_t kSlice = 10000; // microseconds
+    static constexpr bigtime_t kSlack = 20000;
+    static constexpr bigtime_t kLongestWait = 25000;
+
+    // The sweep time a window keeps when asked for `requested` microseconds: negative ones count
+    // as unpaced (0), and none is slower than kSlowestSweep.
+    static bigtime_t SweepTime(bigtime_t requested);
+    // What one drawing call costs in a view that covers `placed` (window pixels, before
+    // clipping) of a window paced at `sweepTime` microseconds; 0 for an unpaced window.
+    static uint64 CostOfCall(bigtime_t sweepTime, const PixelRect& placed);
+
+    // Charges the calling thread; it settles after its outermost Unlock, as the contract says.
+    static void Charge(uint64 picoseconds)
+    {
+        // Unpaced drawing (most of it, and every benchmark) touches no thread-local state.
+        if (picoseconds != 0) [[unlikely]] {
+            ThreadState& self = sThread;
+            self.owed += picoseconds;
+            if (self.owed >= kSettleAt)
+                kernel::call_at_last_unlock(&Settle);
+        }
+    }
+
+private:
+    struct ThreadState {
+        // Picoseconds charged and not yet settled.
+        uint64 owed;
+        // The monotonic time in nanoseconds at which what was settled is due (0: nothing yet).
+        int64 due;
+    };
+
+    // With no window lock held: waits, as the contract says, for what is owed.
+    static void Settle();
+
+    static constinit thread_local ThreadState sThread __attribute__((tls_model("initial-exec")));
+};

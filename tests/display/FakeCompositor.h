@@ -1,0 +1,63 @@
+// A compositor of the test's own, on libwayland-server in a thread of its own: one 640x480
+// output, wl_shm, and xdg-shell windows that it configures at once and whose frames it takes
+// (releasing each buffer, answering each frame callback). It shows nothing; it is for what the
+// compositors at hand do too rarely or not at all: a protocol error in the middle of a run, no
+// shell, fractional scaling (which neither sway 1.7 nor weston 10 offers).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct wl_display;
+struct wl_event_source;
+
+class FakeCompositor {
+public:
+    struct Options {
+        // Offer xdg_wm_base (else there is no way to show a window).
+        bool shell = true;
+        // Posted on the surface when it commits its frame number `failAfter` + 1; 0: never.
+        int failAfter = 0;
+        std::string failMessage;
+        // Offer fractional scaling (with the viewporter) and prefer this scale, in 120ths;
+        // 0: neither.
+        uint32_t preferredScale120 = 0;
+    };
+
+    // The size of the last buffer committed, and of the viewport's destination (0 x 0: none).
+    struct Sizes {
+        int32_t bufferWidth = 0, bufferHeight = 0;
+        int32_t viewportWidth = 0, viewportHeight = 0;
+    };
+
+    // Listens on `folder`/wayland-fake.
+    FakeCompositor(const std::string& folder, Options options);
+    ~FakeCompositor();
+    FakeCompositor(const FakeCompositor&) = delete;
+    FakeCompositor& operator=(const FakeCompositor&) = delete;
+
+    // Empty when it is listening.
+    const std::string& Error() const { return fError; }
+    const std::string& Socket() const { return fSocket; }
+    // Frames committed with a buffer so far.
+    int Frames() const { return fFrames.load(); }
+    Sizes LastSizes();
+
+    // For the request handlers.
+    struct Handlers;
+
+private:
+    Options fOptions;
+    std::string fSocket;
+    std::string fError;
+    wl_display* fDisplay = nullptr;
+    int fStopFd = -1;
+    wl_event_source* fStopSource = nullptr;
+    std::atomic<int> fFrames { 0 };
+    std::mutex fSizesLock;
+    Sizes fSizes;
+    std::thread fThread;
+};

@@ -145,8 +145,8 @@ bool SaverSession::ChooseDisplay()
         return false;
     // Before the add-on is initialised: a daemon that starts a saver on each monitor in the same
     // second, each in a window over its monitor, names no index; the monitor gives it.
-    set_module_clock_offset(SaverIndex::ClockOffset(
-        SaverIndex::Choose(fSaverIndex, fDisplay->ForeignWindowMonitor())));
+    set_module_clock_offset(
+        SaverIndex::ClockOffset(SaverIndex::Choose(fSaverIndex, fDisplay->ForeignWindowMonitor())));
     // Before any window or view: the default font takes its size from it.
     set_font_scale(float(fOptions.scale ? *fOptions.scale : fDisplay->Scale()));
     return true;

@@ -12,8 +12,8 @@ bool overlaps(const MonitorGeometry& m, int64 x0, int64 y0, int64 x1, int64 y1)
 
 } // namespace
 
-std::optional<int32> WindowMonitor::Of(const std::vector<MonitorGeometry>& monitors, int32 x,
-    int32 y, int32 width, int32 height)
+std::optional<int32> WindowMonitor::Of(
+    const std::vector<MonitorGeometry>& monitors, int32 x, int32 y, int32 width, int32 height)
 {
     if (width <= 0 || height <= 0)
         return std::nullopt;
@@ -27,8 +27,8 @@ std::optional<int32> WindowMonitor::Of(const std::vector<MonitorGeometry>& monit
             continue;
         if (found)
             return std::nullopt;
-        const bool holdsCentre = centreX >= m.x && centreX < int64(m.x) + m.width
-            && centreY >= m.y && centreY < int64(m.y) + m.height;
+        const bool holdsCentre = centreX >= m.x && centreX < int64(m.x) + m.width && centreY >= m.y
+            && centreY < int64(m.y) + m.height;
         if (!holdsCentre)
             return std::nullopt;
         found = int32(i);

@@ -13,6 +13,6 @@ class WindowMonitor {
 public:
     // The index in `monitors` of the monitor the window at (x, y), width x height lies on, in the
     // display's pixels; nullopt when it lies on none or reaches over more than one.
-    static std::optional<int32> Of(const std::vector<MonitorGeometry>& monitors, int32 x, int32 y,
-        int32 width, int32 height);
+    static std::optional<int32> Of(
+        const std::vector<MonitorGeometry>& monitors, int32 x, int32 y, int32 width, int32 height);
 };

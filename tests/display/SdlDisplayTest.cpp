@@ -512,11 +512,11 @@ TEST_F(SdlDisplayTest, AForeignWindowIsRepaintedWhenUncovered)
         std::vector<std::string> options = c.options;
         if (c.ownWindow && !c.byEnvironment)
             options.push_back(id);
-        std::unique_ptr<ChildProcess> saver = Start("save", options,
-            c.byEnvironment ? std::optional<std::string>(id) : std::nullopt);
+        std::unique_ptr<ChildProcess> saver = Start(
+            "save", options, c.byEnvironment ? std::optional<std::string>(id) : std::nullopt);
         const uint64 target = c.ownWindow ? window : fClient->Root();
-        const Image expected = c.ownWindow ? expected_pattern(300, 200)
-                                           : expected_pattern(1024, 768);
+        const Image expected
+            = c.ownWindow ? expected_pattern(300, 200) : expected_pattern(1024, 768);
         ASSERT_EQ(first_difference(WaitForPixels(target, expected), expected), std::nullopt)
             << saver->Wait(0).err;
 

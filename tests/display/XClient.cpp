@@ -22,8 +22,8 @@ uint64 XClient::CreateWindow(int32 width, int32 height, int32 x, int32 y, uint32
         return 0;
     int screen = DefaultScreen(display);
     // Xvfb's 24-bit screens are TrueColor, 0xRRGGBB a pixel.
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y,
-        unsigned(width), unsigned(height), 0, BlackPixel(display, screen), background);
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, unsigned(width),
+        unsigned(height), 0, BlackPixel(display, screen), background);
     XStoreName(display, window, "display-test foreign window");
     XMapRaised(display, window);
     XSync(display, False);
@@ -50,8 +50,7 @@ void XClient::DestroyWindow(uint64 window)
     XSync(display, False);
 }
 
-bool XClient::ReadPixels(
-    uint64 window, std::vector<rgb_color>* pixels, int32* width, int32* height)
+bool XClient::ReadPixels(uint64 window, std::vector<rgb_color>* pixels, int32* width, int32* height)
 {
     auto* display = static_cast<Display*>(fDisplay);
     XWindowAttributes attributes;

@@ -115,8 +115,7 @@ X11WindowMapper::Answer X11WindowMapper::MapAndWait(
 
     // Only a window manager redirects what the root window's children ask for.
     XWindowAttributes root {};
-    answer.managed
-        = library.getWindowAttributes(display, library.defaultRootWindow(display), &root)
+    answer.managed = library.getWindowAttributes(display, library.defaultRootWindow(display), &root)
         && (root.all_event_masks & SubstructureRedirectMask) != 0;
     // Selected before the map is asked for, in the same stream of requests.
     library.selectInput(display, window, StructureNotifyMask);

@@ -145,10 +145,10 @@ bool SaverSession::LoadAddon()
 
     // Before the add-on's code runs: one of several savers started together sees a clock of
     // its own.
-    const int32 index = SaverIndex::FromEnvironment(&warning);
+    fSaverIndex = SaverIndex::FromEnvironment(&warning);
     if (!warning.empty())
         say(warning);
-    set_module_clock_offset(SaverIndex::ClockOffset(index));
+    set_module_clock_offset(SaverIndex::ClockOffset(fSaverIndex.value_or(0)));
 
     std::string error;
     status_t loaded;
@@ -201,6 +201,10 @@ bool SaverSession::ChooseDisplay()
     fDisplay = OpenDisplay(fRequest);
     if (!fDisplay)
         return false;
+    // Before the add-on is initialised: a daemon that starts a saver on each monitor in the same
+    // second, each in a window over its monitor, names no index; the monitor gives it.
+    set_module_clock_offset(
+        SaverIndex::ClockOffset(SaverIndex::Choose(fSaverIndex, fDisplay->ForeignWindowMonitor())));
     // Before any window or view: the default font takes its size from it.
     set_font_scale(float(fOptions.scale ? *fOptions.scale : fDisplay->Scale()));
     return true;

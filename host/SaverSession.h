@@ -86,6 +86,8 @@ private:
     // its stop not yet.
     bool fInitialized = false;
     bool fStarted = false;
+    // SAVERHOST_SAVER_INDEX, when the environment gives it.
+    std::optional<int32> fSaverIndex;
 
     // What one phase hands on to the next, in the order they are made: they go in reverse.
     std::optional<SettingsStore> fStore;

@@ -12,6 +12,7 @@
 #include "interface/PngReader.h"
 #include "support/TypeCodes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -193,6 +194,37 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
         return shot;
+    }
+
+    // The window's pixels on screen now, read over the test's own connection (much quicker than
+    // a screenshot).
+    Image ReadPixels(uint64 window)
+    {
+        Image image;
+        if (!fClient->ReadPixels(window, &image.pixels, &image.width, &image.height))
+            return Image {};
+        return image;
+    }
+
+    // Reads the window's pixels until they show `expected`; the last read otherwise.
+    Image WaitForPixels(uint64 window, const Image& expected)
+    {
+        Image shot;
+        Clock::time_point deadline = Clock::now() + kSettleTimeout;
+        while (Clock::now() < deadline) {
+            shot = ReadPixels(window);
+            if (!shot.IsEmpty() && !first_difference(shot, expected))
+                return shot;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return shot;
+    }
+
+    Image ReadPng(const std::string& path)
+    {
+        Image image;
+        read_png(path.c_str(), &image.pixels, &image.width, &image.height);
+        return image;
     }
 
     Image ReadSnapshot()
@@ -453,6 +485,81 @@ TEST_F(SdlDisplayTest, FollowsTheForeignWindowAndEndsWhenItGoes)
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }
 
+// Another window covers part of the one saverhost draws into, then goes: the server clears what
+// it uncovers to the window's background (or the screen's, on the root window), and saverhost,
+// told by an Expose, shows the whole picture again at once, not when the add-on next draws there
+// (this one never does: its picture stays as it is).
+TEST_F(SdlDisplayTest, AForeignWindowIsRepaintedWhenUncovered)
+{
+    const struct {
+        const char* name;
+        const char* key; // of the repaint times recorded
+        std::vector<std::string> options;
+        // The window is the test's own (its id in the options or in XSCREENSAVER_WINDOW), else
+        // the root window.
+        bool ownWindow;
+        bool byEnvironment;
+    } cases[] = {
+        { "--window-id", "window_id", { "--window-id" }, true, false },
+        { "-root with XSCREENSAVER_WINDOW", "xscreensaver_window", { "-root" }, true, true },
+        { "-root: the root window", "root", { "-root" }, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64 window = c.ownWindow ? fClient->CreateWindow(300, 200, 40, 30) : 0;
+        char id[32];
+        std::snprintf(id, sizeof(id), "0x%llx", static_cast<unsigned long long>(window));
+        std::vector<std::string> options = c.options;
+        if (c.ownWindow && !c.byEnvironment)
+            options.push_back(id);
+        std::unique_ptr<ChildProcess> saver = Start(
+            "save", options, c.byEnvironment ? std::optional<std::string>(id) : std::nullopt);
+        const uint64 target = c.ownWindow ? window : fClient->Root();
+        const Image expected
+            = c.ownWindow ? expected_pattern(300, 200) : expected_pattern(1024, 768);
+        ASSERT_EQ(first_difference(WaitForPixels(target, expected), expected), std::nullopt)
+            << saver->Wait(0).err;
+
+        // What takes the picture away: a window over part of it or, the test's own window being
+        // the owner's to unmap, an unmap long enough for saverhost to see it; each then undone.
+        std::vector<std::string> ways { "covered", "covered again" };
+        if (c.ownWindow)
+            ways.push_back("unmapped");
+        for (const std::string& way : ways) {
+            SCOPED_TRACE(way);
+            uint64 cover = 0;
+            if (way == "unmapped") {
+                fClient->UnmapWindow(window);
+            } else {
+                // Over the window's middle, reaching out of it on the right.
+                cover = fClient->CreateWindow(200, 120, 180, 80, 0x808080);
+                ASSERT_NE(cover, 0u);
+                ASSERT_TRUE(first_difference(ReadPixels(target), expected).has_value())
+                    << "nothing covered";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (cover)
+                fClient->DestroyWindow(cover);
+            else
+                fClient->MapWindow(window);
+            const Clock::time_point uncovered = Clock::now();
+            Image shot = WaitForPixels(target, expected);
+            const double ms
+                = std::chrono::duration<double, std::milli>(Clock::now() - uncovered).count();
+            ASSERT_EQ(first_difference(shot, expected), std::nullopt)
+                << "not repainted " << ms << " ms after it was uncovered";
+            // A frame or two at 60 Hz; the bound only catches a picture that waits for the add-on.
+            EXPECT_LT(ms, 2000);
+            std::string key = std::string("repaint_ms_") + c.key + "_" + way;
+            std::replace(key.begin(), key.end(), ' ', '_');
+            RecordProperty(key, int(ms + 0.5));
+        }
+        Terminate(*saver);
+        if (window)
+            fClient->DestroyWindow(window);
+    }
+}
+
 TEST_F(SdlDisplayTest, AWindowIdThatNamesNoWindowIsAnError)
 {
     std::unique_ptr<ChildProcess> saver = Start("save", { "--window-id", "0x7654321" });
@@ -663,13 +770,6 @@ protected:
         ChildResult pid = Tool("xdotool", { "getwindowpid", std::to_string(window) });
         std::ifstream in("/proc/" + std::to_string(std::atoi(pid.out.c_str())) + "/environ");
         return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    Image ReadPng(const std::string& path)
-    {
-        Image image;
-        read_png(path.c_str(), &image.pixels, &image.width, &image.height);
-        return image;
     }
 };
 
@@ -905,6 +1005,117 @@ TEST_F(SdlDisplayTest, TheCreditLineFollowsTheDisplaysScale)
             continue;
         }
         EXPECT_NEAR(strip, *base * c.scale, 1.0);
+    }
+}
+
+// --- Window managers -----------------------------------------------------------------------
+
+// The first row from the top with any pixel of a settings panel's light grey; the height when none.
+int32 first_grey_row(const Image& panel)
+{
+    const rgb_color grey = { 216, 216, 216, 255 };
+    for (int32 y = 0; y < panel.height; y++) {
+        for (int32 x = 0; x < panel.width; x++) {
+            if (same_rgb(panel.At(x, y), grey))
+                return y;
+        }
+    }
+    return panel.height;
+}
+
+// i3, a tiling window manager, on the test's display: the one window there is gets the whole
+// screen, whatever size it asked for (no bar, no border, by the configuration written here).
+class TilingTest : public SdlDisplayTest {
+protected:
+    void SetUp() override
+    {
+        if (!program_in_path("i3"))
+            GTEST_SKIP() << "i3 is not installed";
+        SdlDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const std::string config = fDir.File("i3.config");
+        std::ofstream(config) << "# i3 config file (v4)\n"
+                              << "ipc-socket " << fDir.File("i3.socket") << "\n"
+                              << "default_border none\n"
+                              << "default_floating_border none\n";
+        fWindowManager = std::make_unique<ChildProcess>(fDir.Path());
+        fWindowManager->SetEnv("DISPLAY", fServer->Name());
+        fWindowManager->SetEnv("HOME", fDir.Path());
+        ASSERT_TRUE(fWindowManager->Start("i3", { "-c", config }));
+        // It says it manages the screen on the root window.
+        Clock::time_point deadline = Clock::now() + kSettleTimeout;
+        while (Clock::now() < deadline && fWindowManager->Running()
+            && fClient->Property32(fClient->Root(), "_NET_SUPPORTING_WM_CHECK").empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(fClient->Property32(fClient->Root(), "_NET_SUPPORTING_WM_CHECK").empty())
+            << fWindowManager->Wait(0).err;
+    }
+
+    void TearDown() override
+    {
+        if (fWindowManager) {
+            fWindowManager->Signal(SIGTERM);
+            fWindowManager->Wait(10);
+        }
+    }
+
+    static constexpr int32 kTiledWidth = 1024;
+    static constexpr int32 kTiledHeight = 768;
+    std::unique_ptr<ChildProcess> fWindowManager;
+};
+
+// The window manager sizes the window after it is mapped; the add-on starts at the size it gave,
+// so the first frame has it, and the settings panel is laid out for it: its credit strip along the
+// tiled window's bottom, not across its middle where the size asked for ended.
+TEST_F(TilingTest, TheAddonStartsAtTheTiledSize)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve is not built";
+    fAddon = ORREN_KORVE;
+    const std::string frames = fDir.File("frames");
+    std::unique_ptr<ChildProcess> saver = Start("save",
+        { "--size", "320x240", "--duration", "0.5", "--record", frames, "--record-interval",
+            "50" });
+    ChildResult result = saver->Wait(10);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    Image first = ReadPng(frames + "/frame-000000.png");
+    EXPECT_EQ(first.width, kTiledWidth);
+    EXPECT_EQ(first.height, kTiledHeight);
+
+    std::unique_ptr<ChildProcess> config
+        = Start("config", { "--size", "400x300", "--duration", "1" });
+    result = config->Wait(10);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    Image panel = ReadSnapshot();
+    ASSERT_EQ(panel.width, kTiledWidth);
+    ASSERT_EQ(panel.height, kTiledHeight);
+    const int32 strip = credit_rows(panel);
+    EXPECT_GT(strip, 10) << "no credit strip at the bottom";
+    // Above the strip, only the preview: no grey band left where a 300-row panel would end.
+    EXPECT_EQ(first_grey_row(panel), panel.height - strip);
+}
+
+// A window manager that does not map the window (yet): the run starts all the same once it has
+// waited its short while, shows the picture when the window is mapped at last, and a signal ends
+// it cleanly even while the window is still unmapped.
+TEST_F(SdlDisplayTest, AWindowManagerThatHoldsTheMapBackDelaysTheRunOnlyBriefly)
+{
+    ASSERT_TRUE(fClient->RedirectMaps());
+    for (bool mapLate : { true, false }) {
+        SCOPED_TRACE(mapLate ? "mapped late" : "never mapped");
+        std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "200x150" });
+        const uint64 window = fClient->NextMapRequest(8000);
+        ASSERT_NE(window, 0u) << saver->Wait(0).err;
+        // Longer than saverhost waits for an answer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        ASSERT_TRUE(saver->Running()) << saver->Wait(0).err;
+        if (mapLate) {
+            fClient->MapWindow(window);
+            const Image expected = expected_pattern(200, 150);
+            EXPECT_EQ(first_difference(WaitForPixels(window, expected), expected), std::nullopt);
+        }
+        Terminate(*saver);
     }
 }
 

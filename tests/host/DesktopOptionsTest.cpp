@@ -110,11 +110,11 @@ TEST(DesktopOptions, EachOfTheSaversStartedTogetherSeesAClockOfItsOwn)
 {
     const struct {
         const char* value; // null: unset
-        int32 index;
+        std::optional<int32> index;
         bool warned;
     } cases[] = {
-        { nullptr, 0, false },
-        { "", 0, false },
+        { nullptr, std::nullopt, false },
+        { "", std::nullopt, false },
         { "0", 0, false },
         { "1", 1, false },
         { "63", 63, false },
@@ -144,6 +144,12 @@ TEST(DesktopOptions, EachOfTheSaversStartedTogetherSeesAClockOfItsOwn)
     // than any spread of their start times.
     EXPECT_EQ(SaverIndex::ClockOffset(0), 0);
     EXPECT_EQ(SaverIndex::ClockOffset(2), 7200);
+    // An index given wins over the monitor a window lies on; without either, 0.
+    EXPECT_EQ(SaverIndex::Choose(1, 3), 1);
+    EXPECT_EQ(SaverIndex::Choose(0, 3), 0);
+    EXPECT_EQ(SaverIndex::Choose(std::nullopt, 3), 3);
+    EXPECT_EQ(SaverIndex::Choose(std::nullopt, std::nullopt), 0);
+    EXPECT_EQ(SaverIndex::Choose(std::nullopt, SaverIndex::kMaxIndex + 1), 0);
     EXPECT_NE(CommandLine::Usage().find(SaverIndex::kVariable), std::string::npos);
 }
 

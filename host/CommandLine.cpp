@@ -1,8 +1,10 @@
 #include "CommandLine.h"
 
+#include "UsageTables.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +70,39 @@ bool fail(std::string* error, const std::string& message)
     return false;
 }
 
+// The usage's lines are at most this wide.
+constexpr size_t kUsageWidth = 80;
+
+// `text` after `line`, its words wrapped at kUsageWidth, continuation lines indented by `indent`.
+std::string wrapped(std::string line, const std::string& text, size_t indent)
+{
+    std::string out;
+    bool empty = true;
+    for (std::string::size_type at = 0; at < text.size();) {
+        std::string::size_type end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        if (!empty && line.size() + 1 + word.size() > kUsageWidth) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+            empty = true;
+        }
+        line += (empty ? "" : " ") + word;
+        empty = false;
+    }
+    return out + line + "\n";
+}
+
+// A row of a two-column list: `left`, then `text` from `column` on (after two spaces when `left`
+// reaches into the column).
+std::string usage_row(std::string left, const std::string& text, size_t column)
+{
+    left.resize(left.size() + 2 > column ? left.size() + 2 : column, ' ');
+    return wrapped(left, text, column);
+}
+
 // Which commands an option or a usage section belongs to.
 enum : uint32 {
     kSave = 1 << 0,
@@ -111,17 +146,18 @@ struct OptionSpec {
     uint32 commands;
     // xscreensaver's hacks take their options with one dash: "-root" as well as "--root".
     bool singleDash;
-    // The usage's text; a '\n' starts a continuation line.
+    // The usage's text, which the usage wraps.
     const char* help;
     ApplyOption apply;
 };
 
 // The one list of options: the parser, the contradiction rules and the usage all read it. A new
-// option is a row here (in the order the usage lists it), a field in HostOptions, and pairs in
-// kConflicts when it excludes others; a new command is a row in kCommands with a bit of its own.
+// option is a row here (in the order the usage lists it), a field in HostOptions, pairs in
+// kConflicts when it excludes others, and its entries in the manual page and the README, which a
+// test holds to this table; a new command is a row in kCommands with a bit of its own.
 const OptionSpec kOptions[] = {
     { "--size", "WxH", kRun, false,
-        "the window's content in pixels (800x600 on screen,\n640x480 headless)",
+        "the window's content in pixels (800x600 on screen, 640x480 headless)",
         [](const std::string& v, ParseState& s, std::string* e) {
             if (!CommandLine::ParseSize(v, &s.options.width, &s.options.height)) {
                 return fail(e,
@@ -132,7 +168,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--geometry", "WxH+X+Y", kRun, true,
-        "the size and place of its own window, as X programs\ntake them (640x480, +0+0, "
+        "the size and place of its own window, as X programs take them (640x480, +0+0, "
         "640x480-0+0)",
         [](const std::string& v, ParseState& s, std::string* e) {
             WindowGeometry geometry;
@@ -185,7 +221,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--settings", "FILE", kRun, false,
-        "where the settings live (default\n$XDG_CONFIG_HOME/saverhost/ADDON.so.settings)",
+        "where the settings live (default $XDG_CONFIG_HOME/saverhost/ADDON.so.settings)",
         [](const std::string& v, ParseState& s, std::string* e) {
             if (v.empty())
                 return fail(e, "--settings wants a file name");
@@ -200,15 +236,15 @@ const OptionSpec kOptions[] = {
     { "--objects", nullptr, kRun, false, "print the live threads and semaphores at exit",
         [](const std::string&, ParseState& s, std::string*) { return s.options.objects = true; } },
     { "--fullscreen", nullptr, kRun, false,
-        "cover the primary display (on Wayland, the\ncompositor's choice)",
+        "cover the primary display (on Wayland, the compositor's choice)",
         [](const std::string&, ParseState& s, std::string*) {
             return s.options.fullscreen = true;
         } },
     { "--span", nullptr, kRun, false, "cover all displays with one window",
         [](const std::string&, ParseState& s, std::string*) { return s.options.span = true; } },
     { "--monitor", "N|NAME", kRun, false,
-        "cover monitor N (0 is the first, as xrandr or the\ncompositor lists them), or the one "
-        "named NAME\n(HDMI-A-1)",
+        "cover monitor N (0 is the first, as xrandr or the compositor lists them), or the one "
+        "named NAME (HDMI-A-1)",
         [](const std::string& v, ParseState& s, std::string* e) {
             int64 n;
             // Numbers as xrandr lists them (no leading zeros); anything else is a name.
@@ -239,8 +275,8 @@ const OptionSpec kOptions[] = {
             return s.options.allMonitors = true;
         } },
     { "--scale", "F", kRun, false,
-        "device pixels per point of the default font (0.5 to 8;\ndefault: Xft.dpi / 96, else "
-        "GDK_SCALE, else the\ndisplay's DPI / 96; 1 headless)",
+        "device pixels per point of the default font (0.5 to 8; default: Xft.dpi / 96, else "
+        "GDK_SCALE, else the display's DPI / 96; 1 headless)",
         [](const std::string& v, ParseState& s, std::string* e) {
             double scale;
             if (!parse_decimal(v, CommandLine::kMaxScale, &scale) || scale < CommandLine::kMinScale)
@@ -249,7 +285,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--pace", "SECONDS", kRun, false,
-        "how long a picture takes to sweep across (default 6; 0\ndraws as fast as the machine can)",
+        "how long a picture takes to sweep across (default 6; 0 draws as fast as the machine can)",
         [](const std::string& v, ParseState& s, std::string* e) {
             double seconds;
             if (!parse_decimal(v, CommandLine::kMaxPace, &seconds)) {
@@ -261,7 +297,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--window-id", "ID", kRun, true,
-        "draw into an existing X11 window (decimal or 0x hex;\nalso taken from "
+        "draw into an existing X11 window (decimal or 0x hex; also taken from "
         "XSCREENSAVER_WINDOW)",
         [](const std::string& v, ParseState& s, std::string* e) {
             uint64 id;
@@ -272,7 +308,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--root", nullptr, kRun, true,
-        "draw into the window XSCREENSAVER_WINDOW names, else the\nroot window",
+        "draw into the window XSCREENSAVER_WINDOW names, else the root window",
         [](const std::string&, ParseState& s, std::string*) { return s.options.root = true; } },
     { "--window", nullptr, kRun, true, "a window of its own, even when XSCREENSAVER_WINDOW is set",
         [](const std::string&, ParseState& s, std::string*) {
@@ -546,14 +582,23 @@ bool CommandLine::Parse(
     return true;
 }
 
+std::vector<CommandLine::OptionText> CommandLine::Options()
+{
+    std::vector<OptionText> options;
+    for (const OptionSpec& option : kOptions)
+        options.push_back(
+            { option.name, option.argument, option.singleDash, (option.commands & kInfo) != 0 });
+    return options;
+}
+
 std::string CommandLine::Usage()
 {
-    constexpr size_t kHelpColumn = 25;
     std::string usage = "usage:\n";
     for (const CommandSpec& command : kCommands)
         usage += std::string("  saverhost ") + command.synopsis + "\n";
     usage += "  saverhost --help | --version\n";
 
+    constexpr size_t kOptionColumn = 25;
     const struct {
         uint32 mask;
         const char* heading;
@@ -566,64 +611,40 @@ std::string CommandLine::Usage()
             std::string left = std::string("  ") + option.name;
             if (option.argument)
                 left += std::string(" ") + option.argument;
-            left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
-            std::string help = option.help;
-            for (std::string::size_type at = 0; (at = help.find('\n', at)) != std::string::npos;
-                 at += kHelpColumn + 1)
-                help.insert(at + 1, kHelpColumn, ' ');
-            usage += left + help + "\n";
+            usage += usage_row(left, option.help, kOptionColumn);
         }
     }
+
+    std::string oneDash;
+    std::vector<const char*> names;
+    for (const OptionSpec& option : kOptions) {
+        if (option.singleDash)
+            names.push_back(option.name);
+    }
+    for (size_t i = 0; i < names.size(); i++)
+        oneDash += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     usage += "\n";
-    usage += "--geometry, --window-id, --root, --window, --fps, --delay, --install, --visual\n"
-             "and --mono may also be written with one dash, as xscreensaver's programs take\n"
-             "them.\n"
-             "ADDON defaults to OrrenKorve.so in the add-on folder of saverhost's install\n"
-             "(beside saverhost in a build folder); a bare name is looked up there, with or\n"
-             "without \".so\".\n"
-             "\n"
-             "exit status:\n"
-             "  0  a clean run, however it ended; but after a clean stop on SIGTERM, SIGINT or\n"
-             "     SIGHUP saverhost ends by that signal\n"
-             "  1  the add-on cannot be found or loaded, the display cannot be opened, a file\n"
-             "     cannot be written, or memory ran out\n"
-             "  2  bad options: one line says why, another where to read more\n"
-             "  3  a call into the add-on (its loading, initialisation, a start, a stop, the\n"
-             "     clean-up), presenting a frame or the closing of its window did not return\n"
-             "     within 5 seconds; the old settings file is kept unless the hang came after\n"
-             "     the clean-up\n"
-             "\n"
-             "environment:\n"
-             "  WAYLAND_DISPLAY            the Wayland display, used when set (a window given\n"
-             "                             by id excepted); DISPLAY is then not opened\n"
-             "  DISPLAY                    the X display, used otherwise; with neither set,\n"
-             "                             save and config run headless\n"
-             "  SAVERHOST_DISPLAY          wayland, x11 or headless: that kind of display and\n"
-             "                             no other\n"
-             "  SDL_VIDEODRIVER            the SDL video driver to use, taken as it is\n"
-             "  XSCREENSAVER_WINDOW        the window to draw into, as --window-id\n"
-             "  XDG_CONFIG_HOME            where the settings folder is (default $HOME/.config)\n"
-             "  HOME                       used for the settings folder when XDG_CONFIG_HOME is\n"
-             "                             not set\n"
-             "  SAVERHOST_STOP_TIMEOUT_MS  milliseconds a call into the add-on, a frame or the\n"
-             "                             window close may take before exit status 3 (default\n"
-             "                             5000)\n"
-             "  SAVERHOST_READ_ONLY_SETTINGS  1: read the settings, never write them (set for\n"
-             "                             every --all-monitors saver but the first)\n"
-             "  SAVERHOST_SAVER_INDEX      N: the Nth of savers started together (set for each\n"
-             "                             --all-monitors saver); its add-on's clock runs N\n"
-             "                             hours ahead, so each seeds a picture of its own\n"
-             "  GDK_SCALE                  the display's scale, as --scale, when the X resource\n"
-             "                             Xft.dpi is not set\n"
-             "  XCURSOR_THEME              the pointer's theme over a Wayland window of\n"
-             "                             saverhost's own\n"
-             "  XCURSOR_SIZE               the pointer's size there (default 24)\n"
-             "  SAVERHOST_PRESENT          renderer: SDL windows are shown through SDL's\n"
-             "                             renderer instead of the window's own surface (a\n"
-             "                             diagnostic, for comparing the two)\n"
-             "  LD_LIBRARY_PATH            without /proc, the folder of the platform library\n"
-             "\n"
-             "See saverhost(1).\n";
+    usage += wrapped("",
+        oneDash + " may also be written with one dash, as xscreensaver's programs take them.", 0);
+    usage += wrapped("",
+        "ADDON defaults to OrrenKorve.so in the add-on folder of saverhost's install (beside "
+        "saverhost in a build folder); a bare name is looked up there, with or without \".so\".",
+        0);
+
+    const struct {
+        const char* heading;
+        std::span<const UsageTables::Row> rows;
+        size_t column;
+    } tables[] = {
+        { "exit status:", UsageTables::ExitStatuses(), 5 },
+        { "environment:", UsageTables::Environment(), 29 },
+    };
+    for (const auto& table : tables) {
+        usage += std::string("\n") + table.heading + "\n";
+        for (const UsageTables::Row& row : table.rows)
+            usage += usage_row(std::string("  ") + row.name, row.meaning, table.column);
+    }
+    usage += "\nSee saverhost(1).\n";
     return usage;
 }
 

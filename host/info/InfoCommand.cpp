@@ -18,14 +18,14 @@ constexpr OutputKind kIcon { "icon" };
 
 int fail(const std::string& path, const std::string& reason)
 {
-    std::fputs(InfoReport::ErrorLine(path, reason).c_str(), stderr);
+    InfoReport::kSay(path + ": " + reason);
     return 1;
 }
 
 // A reason that names its file already.
 int fail(const std::string& reason)
 {
-    std::fputs(InfoReport::ErrorLine(reason).c_str(), stderr);
+    InfoReport::kSay(reason);
     return 1;
 }
 
@@ -51,10 +51,8 @@ std::string icon_file_name(const ResourceEntry& entry)
 
 int run_info(const InfoOptions& options)
 {
-    if (options.addonPath.empty()) {
-        std::fprintf(stderr, "saverhost info: no add-on given\n");
-        return 1;
-    }
+    if (options.addonPath.empty())
+        return fail("no add-on given");
 
     // Everything is decoded, and every icon's file checked, before anything is printed or
     // written, so a bad file or a bad place for the icons gives one line on stderr and nothing

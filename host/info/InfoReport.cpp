@@ -53,13 +53,3 @@ status_t InfoReport::Table(const std::string& path, const std::vector<ResourceEn
     }
     return B_OK;
 }
-
-std::string InfoReport::ErrorLine(const std::string& path, const std::string& reason)
-{
-    return "saverhost info: " + printable(path) + ": " + printable(reason) + "\n";
-}
-
-std::string InfoReport::ErrorLine(const std::string& reason)
-{
-    return "saverhost info: " + printable(reason) + "\n";
-}

@@ -5,7 +5,7 @@
 #include "ElfObjectWriter.h"
 #include "ResourceSourceParser.h"
 #include "storage/OutputFile.h"
-#include "support/Printable.h"
+#include "support/Say.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,9 +22,11 @@ constexpr size_t kMaxSourceSize = 16 * 1024 * 1024;
 // The output is the build's: made like any file the build makes, in a folder the build made.
 constexpr OutputKind kOutput { "output", false, false, true };
 
+constexpr Say say { "saver_rescomp" };
+
 int fail(const std::string& line)
 {
-    std::fprintf(stderr, "saver_rescomp: %s\n", printable(line).c_str());
+    say(line);
     return 1;
 }
 

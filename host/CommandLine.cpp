@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -225,8 +226,8 @@ const OptionSpec kOptions[] = {
         [](const std::string& v, ParseState& s, std::string* e) {
             if (v.empty())
                 return fail(e, "--settings wants a file name");
-            // Names a folder, never a file that can be replaced.
-            if (v.back() == '/')
+            // A path without a file's name ("dir/") names a folder, never a file to replace.
+            if (!std::filesystem::path(v).has_filename())
                 return fail(e, "--settings wants a file name, not a folder: '" + v + "'");
             s.options.settingsPath = v;
             return true;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -41,7 +42,7 @@ int addon_files(const std::string& folder, std::vector<std::string>* names)
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         struct stat st;
-        std::string path = folder + "/" + name;
+        std::string path = (std::filesystem::path(folder) / name).string();
         if (is_addon_name(name) && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             names->push_back(name);
     }
@@ -68,7 +69,8 @@ std::string list_addons(const std::vector<std::string>& folders, const std::stri
         std::vector<Row> rows;
         size_t nameWidth = 4, versionWidth = 7;
         for (const std::string& file : names) {
-            Row row { printable(file.substr(0, file.size() - 3)), folder + "/" + file, "-", "" };
+            Row row { printable(file.substr(0, file.size() - 3)),
+                (std::filesystem::path(folder) / file).string(), "-", "" };
             AddonSummary summary;
             if (AddonSummary::Read(row.path, &summary, &error) != B_OK) {
                 // The reason may quote the file: a resource's name, say.

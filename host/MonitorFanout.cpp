@@ -13,9 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -27,15 +28,13 @@ constexpr std::chrono::seconds kEndTimeout { 30 };
 // A child's exit status when exec fails, as the shell's.
 constexpr int kExecFailed = 127;
 
-// "shot.png" -> "shot-1.png"; "shot" -> "shot-1".
+// "shot.png" -> "shot-1.png"; "shot" -> "shot-1"; ".shot" -> ".shot-1".
 std::string numbered_file(const std::string& path, int index)
 {
-    std::string::size_type slash = path.rfind('/');
-    std::string::size_type dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)
-        || dot == (slash == std::string::npos ? 0 : slash + 1))
-        return path + "-" + std::to_string(index);
-    return path.substr(0, dot) + "-" + std::to_string(index) + path.substr(dot);
+    std::filesystem::path numbered(path);
+    numbered.replace_filename(
+        numbered.stem().string() + "-" + std::to_string(index) + numbered.extension().string());
+    return numbered.string();
 }
 
 int status_of(int waitStatus)
@@ -89,8 +88,10 @@ std::vector<std::string> MonitorFanout::ChildArguments(const std::vector<std::st
     if (!options.snapshotPath.empty())
         out.insert(out.end(), { "--snapshot", numbered_file(options.snapshotPath, index) });
     if (!options.recordDir.empty())
-        out.insert(
-            out.end(), { "--record", options.recordDir + "/monitor-" + std::to_string(index) });
+        out.insert(out.end(),
+            { "--record",
+                (std::filesystem::path(options.recordDir) / ("monitor-" + std::to_string(index)))
+                    .string() });
     out.insert(out.end(), end, args.end());
     return out;
 }

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -38,12 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr rgb_color kSaverBackground = { 0, 0, 0, 255 };
 // The light grey of a settings panel.
 constexpr rgb_color kConfigBackground = { 216, 216, 216, 255 };
-
-std::string file_name(const std::string& path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 
@@ -126,7 +121,8 @@ bool SaverSession::OpenSettingsStore()
     std::string settingsPath = fOptions.settingsPath;
     if (settingsPath.empty()) {
         std::string error;
-        settingsPath = SettingsStore::DefaultPath(file_name(fAddonPath), &error);
+        settingsPath = SettingsStore::DefaultPath(
+            std::filesystem::path(fAddonPath).filename().string(), &error);
         if (settingsPath.empty()) {
             say(error);
             return false;

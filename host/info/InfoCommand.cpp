@@ -9,6 +9,7 @@
 #include "support/Printable.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -82,8 +83,7 @@ int run_info(const InfoOptions& options)
             std::string name = icon_file_name(entry);
             if (!usedNames.insert(name).second)
                 name += "-" + std::to_string(entry.id);
-            icon.path
-                = options.iconsDir + (options.iconsDir.back() == '/' ? "" : "/") + name + ".png";
+            icon.path = (std::filesystem::path(options.iconsDir) / (name + ".png")).string();
             if (OutputFile(icon.path, kIcon).Check(&error) != B_OK)
                 return fail(error);
             icons.push_back(std::move(icon));

@@ -7,34 +7,29 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The names of `path` in order; empty names and "." go, since they change nothing.
+// The names of `path` in order; the root, the empty name after a trailing slash and "." go,
+// since they change nothing (where the walk starts is the caller's).
 std::deque<std::string> names_of(const std::string& path)
 {
     std::deque<std::string> names;
-    std::string::size_type at = 0;
-    while (at <= path.size()) {
-        std::string::size_type slash = path.find('/', at);
-        if (slash == std::string::npos)
-            slash = path.size();
-        std::string name = path.substr(at, slash - at);
-        if (!name.empty() && name != ".")
-            names.push_back(std::move(name));
-        at = slash + 1;
+    for (const std::filesystem::path& element : std::filesystem::path(path)) {
+        if (element != "/" && !element.empty() && element != ".")
+            names.push_back(element.string());
     }
     return names;
 }
 
+// `name` is one name, never a path: it cannot replace the folder.
 std::string joined(const std::string& folder, const std::string& name)
 {
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+    return (std::filesystem::path(folder) / name).string();
 }
 
 status_t fail(std::string* error, status_t status, const std::string& line)

@@ -89,8 +89,13 @@ TEST(DesktopOptions, EachMonitorsSaverGetsItsMonitorAndFilesOfItsOwn)
             "save --snapshot=shot --monitor 0 --snapshot shot-0" },
         { { "save", "--snapshot", "a.b/shot", "--all-monitors" }, 2,
             "save --snapshot a.b/shot --monitor 2 --snapshot a.b/shot-2" },
+        // A leading dot starts a name, not an extension.
+        { { "save", "--snapshot", "out/.shot", "--all-monitors" }, 1,
+            "save --snapshot out/.shot --monitor 1 --snapshot out/.shot-1" },
         { { "save", "--all-monitors", "--record", "frames" }, 1,
             "save --record frames --monitor 1 --record frames/monitor-1" },
+        { { "save", "--all-monitors", "--record", "frames/" }, 2,
+            "save --record frames/ --monitor 2 --record frames/monitor-2" },
         // After "--" everything is the add-on, even a name that looks like the option.
         { { "save", "--all-monitors", "--", "--all-monitors" }, 0,
             "save --monitor 0 -- --all-monitors" },

@@ -211,3 +211,36 @@ TEST_F(OutputFileTest, WritesOfOneFileFromTwoThreadsEachLandWhole)
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(list_folder(folder.Path()), std::vector<std::string> { "shared" });
 }
+
+// Doubled slashes, "." and a trailing slash change nothing; a link's target is walked by the same
+// rule. What the walk reports is the folder's path as messages name it and the file's name in it.
+TEST_F(OutputFileTest, TheWalkNamesTheFolderAndTheFileOfAnyPathSpelling)
+{
+    std::filesystem::create_directories(folder / "sub/deeper");
+    std::filesystem::create_symlink("sub//./deeper/", folder / "link");
+    const std::string f = folder.Path();
+    const struct {
+        std::string path;
+        std::string folderPath;
+        std::string name;
+    } cases[] = {
+        { f + "//sub///file", f + "/sub", "file" },
+        { f + "/./sub/./file", f + "/sub", "file" },
+        { f + "/sub/", f, "sub" },
+        { f + "/sub/.", f, "sub" },
+        { f + "/sub/..", f + "/sub", ".." },
+        { f + "/link/file", f + "/sub/deeper", "file" },
+        { "/", "/", "." },
+        { ".", ".", "." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        PathResolver::Options options;
+        options.forWriting = false;
+        PathResolver::Result result;
+        std::string error;
+        ASSERT_EQ(PathResolver::Resolve(c.path, options, &result, &error), B_OK) << error;
+        EXPECT_EQ(result.folderPath, c.folderPath);
+        EXPECT_EQ(result.name, c.name);
+    }
+}

@@ -9,7 +9,7 @@
 #include "TestUser.h"
 #include "XClient.h"
 #include "XvfbServer.h"
-#include "interface/PngReader.h"
+#include "PngReader.h"
 
 #include <chrono>
 #include <csignal>

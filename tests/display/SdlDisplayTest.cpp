@@ -9,7 +9,7 @@
 #include "XvfbServer.h"
 #include "info/ResourceFile.h"
 #include "interface/ColorMap.h"
-#include "interface/PngReader.h"
+#include "PngReader.h"
 #include "support/TypeCodes.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // What `saverhost --help` says beyond its commands and options: the exit statuses and the
-// environment variables, a row each. The manual page and the README say the same; a test holds
-// them to these rows, and reads the sources for every variable they use.
+// environment variables, a row each. The manual page and the README say the same: a test holds
+// them to these rows, and these rows to every variable the sources read.
 #pragma once
 
 #include <span>

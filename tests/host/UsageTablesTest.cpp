@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace {
@@ -56,25 +56,59 @@ void add_option(Documented* documented, const std::string& text)
     documented->options.merge(alternatives(name, argument));
 }
 
+bool is_name_character(char c)
+{
+    return std::isupper(static_cast<unsigned char>(c))
+        || std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The run of capitals, digits and underscores at `at` ("SAVERHOST_DISPLAY").
+std::string name_at(const std::string& text, std::string::size_type at)
+{
+    std::string::size_type end = at;
+    while (end < text.size() && is_name_character(text[end]))
+        end++;
+    return text.substr(at, end - at);
+}
+
 // The options ("--size") named in `text`.
 std::set<std::string> options_in(const std::string& text)
 {
     std::set<std::string> found;
-    std::regex option("--[a-z][a-z-]*");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-         it != std::sregex_iterator(); ++it)
-        found.insert(it->str());
+    for (std::string::size_type at = 0; (at = text.find("--", at)) != std::string::npos;) {
+        std::string::size_type end = at + 2;
+        while (end < text.size()
+            && (std::islower(static_cast<unsigned char>(text[end]))
+                || (end > at + 2 && text[end] == '-')))
+            end++;
+        if (end > at + 2)
+            found.insert(text.substr(at, end - at));
+        at = end;
+    }
     return found;
 }
 
-// Environment variables named in `text`: words of capitals, digits and underscores, four or more.
+// Environment variables named in `text`: words of capitals, digits and underscores, four or more,
+// a capital first.
 std::set<std::string> variables_in(const std::string& text)
 {
     std::set<std::string> found;
-    std::regex variable("\\b[A-Z][A-Z0-9_]{3,}\\b");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), variable);
-         it != std::sregex_iterator(); ++it)
-        found.insert(it->str());
+    std::string::size_type at = 0;
+    while (at < text.size()) {
+        if (!std::isalnum(static_cast<unsigned char>(text[at])) && text[at] != '_') {
+            at++;
+            continue;
+        }
+        std::string::size_type end = at;
+        while (end < text.size()
+            && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            end++;
+        const std::string word = text.substr(at, end - at);
+        if (word.size() >= 4 && std::isupper(static_cast<unsigned char>(word[0]))
+            && name_at(word, 0) == word)
+            found.insert(word);
+        at = end;
+    }
     return found;
 }
 
@@ -241,10 +275,11 @@ Documented from_readme(const std::string& readme)
     std::string::size_type synopsis = readme.find("    saverhost info ");
     if (synopsis != std::string::npos) {
         std::string line = readme.substr(synopsis, readme.find('\n', synopsis) - synopsis);
-        std::regex bracketed("\\[(--[^\\]]+)\\]");
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), bracketed);
-             it != std::sregex_iterator(); ++it)
-            add_option(&documented, (*it)[1].str());
+        for (std::string::size_type at = 0; (at = line.find("[--", at)) != std::string::npos;) {
+            std::string::size_type end = std::min(line.find(']', at), line.size());
+            add_option(&documented, line.substr(at + 1, end - at - 1));
+            at = end;
+        }
     }
     documented.oneDash = options_in(one_dash_sentence(readme, "\n\n"));
     for (const auto& [status, meaning] : table_rows(readme, "| status | meaning |"))
@@ -325,7 +360,6 @@ TEST(UsageTables, EveryVariableTheSourcesReadIsInTheTable)
     for (const UsageTables::Row& row : UsageTables::Environment())
         listed.insert(row.name);
     // Names given to getenv or DisplayEnvironment::IsSet as they stand, and every name of our own.
-    const std::regex read("(?:getenv|IsSet)\\(\"([A-Z][A-Z0-9_]*)\"\\)|\"(SAVERHOST_[A-Z0-9_]+)\"");
     std::set<std::string> found;
     for (const char* folder : { "host", "platform", "framework", "julia", "credits" }) {
         for (const auto& entry :
@@ -334,11 +368,19 @@ TEST(UsageTables, EveryVariableTheSourcesReadIsInTheTable)
             if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))
                 continue;
             const std::string text = read_file(entry.path());
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), read);
-                 it != std::sregex_iterator(); ++it) {
-                const std::string name = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
-                found.insert(name);
-                EXPECT_TRUE(listed.count(name)) << name << " in " << entry.path();
+            for (const char* before : { "getenv(\"", "IsSet(\"", "\"SAVERHOST_" }) {
+                for (std::string::size_type at = 0;
+                     (at = text.find(before, at)) != std::string::npos;) {
+                    // A name of our own is the whole literal, its prefix included.
+                    const std::string::size_type start
+                        = at + (before[0] == '"' ? 1 : std::strlen(before));
+                    at = start;
+                    const std::string name = name_at(text, start);
+                    if (name.empty() || text.compare(start + name.size(), 1, "\"") != 0)
+                        continue;
+                    found.insert(name);
+                    EXPECT_TRUE(listed.count(name)) << name << " in " << entry.path();
+                }
             }
         }
     }

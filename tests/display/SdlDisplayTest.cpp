@@ -3,13 +3,14 @@
 // framebuffer's --snapshot), input ends a save run, windows close and resize, and saverhost draws
 // into a window someone else made.
 #include "ChildProcess.h"
+#include "PngReader.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
+#include "TestImage.h"
 #include "XClient.h"
 #include "XvfbServer.h"
 #include "info/ResourceFile.h"
 #include "interface/ColorMap.h"
-#include "PngReader.h"
 #include "support/TypeCodes.h"
 
 #include <algorithm>
@@ -28,65 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kSettleTimeout = std::chrono::seconds(8);
-
-struct Image {
-    int32 width = 0;
-    int32 height = 0;
-    std::vector<rgb_color> pixels;
-
-    bool IsEmpty() const { return width == 0 || height == 0; }
-    rgb_color At(int32 x, int32 y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-bool same_rgb(rgb_color a, rgb_color b)
-{
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-std::string describe(rgb_color c)
-{
-    std::ostringstream text;
-    text << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ")";
-    return text.str();
-}
-
-// The first pixel where the two differ outside `ignore` (x0, y0, x1, y1 exclusive), or nullopt.
-std::optional<std::string> first_difference(
-    const Image& a, const Image& b, std::array<int32, 4> ignore = { 0, 0, 0, 0 })
-{
-    if (a.width != b.width || a.height != b.height)
-        return "sizes " + std::to_string(a.width) + "x" + std::to_string(a.height) + " and "
-            + std::to_string(b.width) + "x" + std::to_string(b.height);
-    for (int32 y = 0; y < a.height; y++) {
-        for (int32 x = 0; x < a.width; x++) {
-            if (x >= ignore[0] && x < ignore[2] && y >= ignore[1] && y < ignore[3])
-                continue;
-            if (!same_rgb(a.At(x, y), b.At(x, y)))
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y)
-                    + "): " + describe(a.At(x, y)) + " and " + describe(b.At(x, y));
-        }
-    }
-    return std::nullopt;
-}
-
-// PatternModule's picture: a white frame around red, green, blue and teal quadrants.
-const rgb_color kWhite = { 255, 255, 255, 255 };
-const rgb_color kQuadrants[4]
-    = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 }, { 20, 90, 130, 255 } };
-
-Image expected_pattern(int32 width, int32 height)
-{
-    Image image { width, height, std::vector<rgb_color>(size_t(width) * size_t(height)) };
-    for (int32 y = 0; y < height; y++) {
-        for (int32 x = 0; x < width; x++) {
-            rgb_color c = kWhite;
-            if (x > 0 && y > 0 && x < width - 1 && y < height - 1)
-                c = kQuadrants[(x >= width / 2 ? 1 : 0) + (y >= height / 2 ? 2 : 0)];
-            image.pixels[size_t(y) * size_t(width) + size_t(x)] = c;
-        }
-    }
-    return image;
-}
 
 class SdlDisplayTest : public testing::Test {
 protected:
@@ -218,13 +160,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return shot;
-    }
-
-    Image ReadPng(const std::string& path)
-    {
-        Image image;
-        read_png(path.c_str(), &image.pixels, &image.width, &image.height);
-        return image;
     }
 
     Image ReadSnapshot()
@@ -416,11 +351,8 @@ TEST_F(SdlDisplayTest, ConfigOpensAWindowNamedAfterTheModule)
     }
     ASSERT_EQ(shot.width, 400);
     ASSERT_EQ(shot.height, 300);
-    // The preview runs the module's saver: its quadrant colours are on screen.
-    int32 red = 0;
-    for (const rgb_color& p : shot.pixels)
-        red += same_rgb(p, kQuadrants[0]);
-    EXPECT_GT(red, 100) << "no preview on screen";
+    // The preview runs the module's saver: its red quadrant is on screen.
+    EXPECT_GT(count_pixels(shot, { 255, 0, 0, 255 }), 100u) << "no preview on screen";
 
     // Input does not end a config run.
     Tool("xdotool", { "windowfocus", "--sync", std::to_string(window) });
@@ -876,7 +808,7 @@ TEST_F(MonitorTest, AllMonitorsRunsASaverOnEachAndEndsThemTogether)
         EXPECT_TRUE(std::filesystem::exists(Settings()));
         // Each saver's snapshot is a file of its own.
         for (size_t i = 0; i < 2; i++) {
-            Image snapshot = ReadPng(fDir.File("snapshot-" + std::to_string(i) + ".png"));
+            Image snapshot = Image::Read(fDir.File("snapshot-" + std::to_string(i) + ".png"));
             EXPECT_EQ(first_difference(
                           snapshot, expected_pattern(kMonitors[i].width, kMonitors[i].height)),
                 std::nullopt);
@@ -944,20 +876,6 @@ TEST_F(MonitorTest, ASaverThatDiesIsNamed)
 
 // The rows at the bottom of a settings panel that are mostly its light grey: the credit strip
 // and the row between it and the preview.
-int32 credit_rows(const Image& panel)
-{
-    const rgb_color grey = { 216, 216, 216, 255 };
-    int32 rows = 0;
-    for (int32 y = panel.height - 1; y >= 0; y--, rows++) {
-        int32 count = 0;
-        for (int32 x = 0; x < panel.width; x++)
-            count += same_rgb(panel.At(x, y), grey);
-        if (count * 2 < panel.width)
-            break;
-    }
-    return rows;
-}
-
 TEST_F(SdlDisplayTest, TheCreditLineFollowsTheDisplaysScale)
 {
     if (std::string(ORREN_KORVE).empty())
@@ -1079,7 +997,7 @@ TEST_F(TilingTest, TheAddonStartsAtTheTiledSize)
             "50" });
     ChildResult result = saver->Wait(10);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    Image first = ReadPng(frames + "/frame-000000.png");
+    Image first = Image::Read(frames + "/frame-000000.png");
     EXPECT_EQ(first.width, kTiledWidth);
     EXPECT_EQ(first.height, kTiledHeight);
 

@@ -3,7 +3,7 @@
 //   bench_frame_calm DIR
 // Prints the median, smallest and largest share over all neighbouring pairs, in percent. The goal
 // at the default pace, 100 ms apart: at most 6% (no flashing) and more than 0.2% (the sweep moves).
-#include "interface/PngReader.h"
+#include "PngReader.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,11 +28,7 @@ std::string AddonLocator::ProgramFolder()
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     if (length <= 0)
         return std::string();
-    std::string path(buffer, size_t(length));
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    return std::filesystem::path(std::string(buffer, size_t(length))).parent_path().string();
 }
 
 std::vector<std::string> AddonLocator::DefaultFolders()
@@ -64,7 +61,7 @@ std::string AddonLocator::Resolve(
     std::string searched;
     for (const std::string& folder : folders) {
         for (const std::string& candidate : names) {
-            std::string path = folder == "/" ? "/" + candidate : folder + "/" + candidate;
+            std::string path = (std::filesystem::path(folder) / candidate).string();
             if (is_file(path))
                 return path;
         }

@@ -1,11 +1,14 @@
 #include "CommandLine.h"
 
+#include "UsageTables.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -68,6 +71,39 @@ bool fail(std::string* error, const std::string& message)
     return false;
 }
 
+// The usage's lines are at most this wide.
+constexpr size_t kUsageWidth = 80;
+
+// `text` after `line`, its words wrapped at kUsageWidth, continuation lines indented by `indent`.
+std::string wrapped(std::string line, const std::string& text, size_t indent)
+{
+    std::string out;
+    bool empty = true;
+    for (std::string::size_type at = 0; at < text.size();) {
+        std::string::size_type end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        if (!empty && line.size() + 1 + word.size() > kUsageWidth) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+            empty = true;
+        }
+        line += (empty ? "" : " ") + word;
+        empty = false;
+    }
+    return out + line + "\n";
+}
+
+// A row of a two-column list: `left`, then `text` from `column` on (after two spaces when `left`
+// reaches into the column).
+std::string usage_row(std::string left, const std::string& text, size_t column)
+{
+    left.resize(left.size() + 2 > column ? left.size() + 2 : column, ' ');
+    return wrapped(left, text, column);
+}
+
 // Which commands an option or a usage section belongs to.
 enum : uint32 {
     kSave = 1 << 0,
@@ -111,17 +147,18 @@ struct OptionSpec {
     uint32 commands;
     // xscreensaver's hacks take their options with one dash: "-root" as well as "--root".
     bool singleDash;
-    // The usage's text; a '\n' starts a continuation line.
+    // The usage's text, which the usage wraps.
     const char* help;
     ApplyOption apply;
 };
 
 // The one list of options: the parser, the contradiction rules and the usage all read it. A new
-// option is a row here (in the order the usage lists it), a field in HostOptions, and pairs in
-// kConflicts when it excludes others; a new command is a row in kCommands with a bit of its own.
+// option is a row here (in the order the usage lists it), a field in HostOptions, pairs in
+// kConflicts when it excludes others, and its entries in the manual page and the README, which a
+// test holds to this table; a new command is a row in kCommands with a bit of its own.
 const OptionSpec kOptions[] = {
     { "--size", "WxH", kRun, false,
-        "the window's content in pixels (800x600 on screen,\n640x480 headless)",
+        "the window's content in pixels (800x600 on screen, 640x480 headless)",
         [](const std::string& v, ParseState& s, std::string* e) {
             if (!CommandLine::ParseSize(v, &s.options.width, &s.options.height)) {
                 return fail(e,
@@ -132,7 +169,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--geometry", "WxH+X+Y", kRun, true,
-        "the size and place of its own window, as X programs\ntake them (640x480, +0+0, "
+        "the size and place of its own window, as X programs take them (640x480, +0+0, "
         "640x480-0+0)",
         [](const std::string& v, ParseState& s, std::string* e) {
             WindowGeometry geometry;
@@ -185,12 +222,12 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--settings", "FILE", kRun, false,
-        "where the settings live (default\n$XDG_CONFIG_HOME/saverhost/ADDON.so.settings)",
+        "where the settings live (default $XDG_CONFIG_HOME/saverhost/ADDON.so.settings)",
         [](const std::string& v, ParseState& s, std::string* e) {
             if (v.empty())
                 return fail(e, "--settings wants a file name");
-            // Names a folder, never a file that can be replaced.
-            if (v.back() == '/')
+            // A path without a file's name ("dir/") names a folder, never a file to replace.
+            if (!std::filesystem::path(v).has_filename())
                 return fail(e, "--settings wants a file name, not a folder: '" + v + "'");
             s.options.settingsPath = v;
             return true;
@@ -200,15 +237,15 @@ const OptionSpec kOptions[] = {
     { "--objects", nullptr, kRun, false, "print the live threads and semaphores at exit",
         [](const std::string&, ParseState& s, std::string*) { return s.options.objects = true; } },
     { "--fullscreen", nullptr, kRun, false,
-        "cover the primary display (on Wayland, the\ncompositor's choice)",
+        "cover the primary display (on Wayland, the compositor's choice)",
         [](const std::string&, ParseState& s, std::string*) {
             return s.options.fullscreen = true;
         } },
     { "--span", nullptr, kRun, false, "cover all displays with one window",
         [](const std::string&, ParseState& s, std::string*) { return s.options.span = true; } },
     { "--monitor", "N|NAME", kRun, false,
-        "cover monitor N (0 is the first, as xrandr or the\ncompositor lists them), or the one "
-        "named NAME\n(HDMI-A-1)",
+        "cover monitor N (0 is the first, as xrandr or the compositor lists them), or the one "
+        "named NAME (HDMI-A-1)",
         [](const std::string& v, ParseState& s, std::string* e) {
             int64 n;
             // Numbers as xrandr lists them (no leading zeros); anything else is a name.
@@ -239,8 +276,8 @@ const OptionSpec kOptions[] = {
             return s.options.allMonitors = true;
         } },
     { "--scale", "F", kRun, false,
-        "device pixels per point of the default font (0.5 to 8;\ndefault: Xft.dpi / 96, else "
-        "GDK_SCALE, else the\ndisplay's DPI / 96; 1 headless)",
+        "device pixels per point of the default font (0.5 to 8; default: Xft.dpi / 96, else "
+        "GDK_SCALE, else the display's DPI / 96; 1 headless)",
         [](const std::string& v, ParseState& s, std::string* e) {
             double scale;
             if (!parse_decimal(v, CommandLine::kMaxScale, &scale) || scale < CommandLine::kMinScale)
@@ -249,7 +286,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--pace", "SECONDS", kRun, false,
-        "how long a picture takes to sweep across (default 6; 0\ndraws as fast as the machine can)",
+        "how long a picture takes to sweep across (default 6; 0 draws as fast as the machine can)",
         [](const std::string& v, ParseState& s, std::string* e) {
             double seconds;
             if (!parse_decimal(v, CommandLine::kMaxPace, &seconds)) {
@@ -261,7 +298,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--window-id", "ID", kRun, true,
-        "draw into an existing X11 window (decimal or 0x hex;\nalso taken from "
+        "draw into an existing X11 window (decimal or 0x hex; also taken from "
         "XSCREENSAVER_WINDOW)",
         [](const std::string& v, ParseState& s, std::string* e) {
             uint64 id;
@@ -272,7 +309,7 @@ const OptionSpec kOptions[] = {
             return true;
         } },
     { "--root", nullptr, kRun, true,
-        "draw into the window XSCREENSAVER_WINDOW names, else the\nroot window",
+        "draw into the window XSCREENSAVER_WINDOW names, else the root window",
         [](const std::string&, ParseState& s, std::string*) { return s.options.root = true; } },
     { "--window", nullptr, kRun, true, "a window of its own, even when XSCREENSAVER_WINDOW is set",
         [](const std::string&, ParseState& s, std::string*) {
@@ -546,14 +583,23 @@ bool CommandLine::Parse(
     return true;
 }
 
+std::vector<CommandLine::OptionText> CommandLine::Options()
+{
+    std::vector<OptionText> options;
+    for (const OptionSpec& option : kOptions)
+        options.push_back(
+            { option.name, option.argument, option.singleDash, (option.commands & kInfo) != 0 });
+    return options;
+}
+
 std::string CommandLine::Usage()
 {
-    constexpr size_t kHelpColumn = 25;
     std::string usage = "usage:\n";
     for (const CommandSpec& command : kCommands)
         usage += std::string("  saverhost ") + command.synopsis + "\n";
     usage += "  saverhost --help | --version\n";
 
+    constexpr size_t kOptionColumn = 25;
     const struct {
         uint32 mask;
         const char* heading;
@@ -566,45 +612,40 @@ std::string CommandLine::Usage()
             std::string left = std::string("  ") + option.name;
             if (option.argument)
                 left += std::string(" ") + option.argument;
-            left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
-            std::string help = option.help;
-            for (std::string::size_type at = 0; (at = help.find('\n', at)) != std::string::npos;
-                 at += kHelpColumn + 1)
-                help.insert(at + 1, kHelpColumn, ' ');
-            usage += left + help + "\n";
+            usage += usage_row(left, option.help, kOptionColumn);
         }
     }
+
+    std::string oneDash;
+    std::vector<const char*> names;
+    for (const OptionSpec& option : kOptions) {
+        if (option.singleDash)
+            names.push_back(option.name);
+    }
+    for (size_t i = 0; i < names.size(); i++)
+        oneDash += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     usage += "\n";
-    usage += "--geometry, --window-id, --root, --window, --fps, --delay, --install, --visual\n"
-             "and --mono may also be written with one dash, as xscreensaver's programs take\n"
-             "them.\n"
-             "ADDON defaults to OrrenKorve.so in the add-on folder of saverhost's install\n"
-             "(beside saverhost in a build folder); a bare name is looked up there, with or\n"
-             "without \".so\".\n"
-             "exit status: 0 after a clean run, 1 when the add-on cannot be loaded, the display\n"
-             "cannot be opened or a file cannot be written, 2 for bad options, 3 when the\n"
-             "add-on's stop or clean-up, or the closing of its window, did not return within\n"
-             "5 s (a stop or clean-up that hangs leaves the settings file as it was). After a\n"
-             "clean stop on SIGTERM, SIGINT or SIGHUP it ends by that signal.\n"
-             "\n"
-             "environment:\n"
-             "  WAYLAND_DISPLAY            the Wayland display, used when set (a window given\n"
-             "                             by id excepted); DISPLAY is then not opened\n"
-             "  DISPLAY                    the X display, used otherwise; with neither set,\n"
-             "                             save and config run headless\n"
-             "  SAVERHOST_DISPLAY          wayland, x11 or headless: that display and no other\n"
-             "  XSCREENSAVER_WINDOW        the window to draw into, as --window-id\n"
-             "  XDG_CONFIG_HOME            where the settings folder is (default ~/.config)\n"
-             "  SAVERHOST_STOP_TIMEOUT_MS  milliseconds a stop, clean-up or window close may take\n"
-             "                             before exit status 3 (default 5000)\n"
-             "  SAVERHOST_READ_ONLY_SETTINGS  1: read the settings, never write them (set for\n"
-             "                             every --all-monitors saver but the first)\n"
-             "  SAVERHOST_SAVER_INDEX      N: the Nth of savers started together (set for each\n"
-             "                             --all-monitors saver); its add-on's clock runs N\n"
-             "                             hours ahead, so each seeds a picture of its own\n"
-             "  Xft.dpi (X resource), GDK_SCALE  the display's scale, as --scale\n"
-             "\n"
-             "See saverhost(1).\n";
+    usage += wrapped("",
+        oneDash + " may also be written with one dash, as xscreensaver's programs take them.", 0);
+    usage += wrapped("",
+        "ADDON defaults to OrrenKorve.so in the add-on folder of saverhost's install (beside "
+        "saverhost in a build folder); a bare name is looked up there, with or without \".so\".",
+        0);
+
+    const struct {
+        const char* heading;
+        std::span<const UsageTables::Row> rows;
+        size_t column;
+    } tables[] = {
+        { "exit status:", UsageTables::ExitStatuses(), 5 },
+        { "environment:", UsageTables::Environment(), 29 },
+    };
+    for (const auto& table : tables) {
+        usage += std::string("\n") + table.heading + "\n";
+        for (const UsageTables::Row& row : table.rows)
+            usage += usage_row(std::string("  ") + row.name, row.meaning, table.column);
+    }
+    usage += "\nSee saverhost(1).\n";
     return usage;
 }
 

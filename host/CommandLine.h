@@ -81,7 +81,21 @@ public:
     // "-_.:", at most kMaxMonitorName of them (what compositors and RandR call outputs).
     static bool IsMonitorName(const std::string& text);
 
-    // The whole usage, for --help.
+    // An option as the usage shows it: what the manual page and the README are held to.
+    struct OptionText {
+        // "--size"
+        const char* name;
+        // "WxH"; null when the option takes no value.
+        const char* argument;
+        // Also written with one dash ("-root").
+        bool singleDash;
+        // An option of info; otherwise of save and config.
+        bool ofInfo;
+    };
+    static std::vector<OptionText> Options();
+
+    // The whole usage, for --help: the commands and options from the option table, the exit
+    // statuses and the environment from UsageTables.
     static std::string Usage();
     // The one line under a usage error.
     static const char* UsageHint();

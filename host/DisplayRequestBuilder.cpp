@@ -2,15 +2,14 @@
 
 #include "CpuTime.h"
 
+#include <filesystem>
+
 namespace {
 
 // "/x/OrrenKorve.so" -> "OrrenKorve"; a leading dot is part of the name.
 std::string addon_name(const std::string& path)
 {
-    std::string::size_type slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string::size_type dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    return std::filesystem::path(path).stem().string();
 }
 
 } // namespace

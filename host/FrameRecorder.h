@@ -16,7 +16,8 @@ public:
 
     FrameRecorder(std::string folder, int32 intervalMs);
 
-    // Creates the folder when missing.
+    // Creates the folder when missing, and checks it and the frames it will replace under
+    // OutputFile's rule.
     status_t Open(std::string* error);
 
     // Writes `pixels` when a frame is due at `now`. A frame that comes late is written once; the

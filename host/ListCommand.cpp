@@ -3,12 +3,14 @@
 #include "AddonLocator.h"
 #include "info/AddonSummary.h"
 #include "info/ResourceFormatter.h"
+#include "support/Printable.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -26,13 +28,6 @@ bool is_addon_name(const std::string& name)
         && name.compare(0, 3, "lib") != 0;
 }
 
-// Without the quotes: names come from the file system and may hold anything.
-std::string escaped(const std::string& text)
-{
-    std::string quoted = ResourceFormatter::Quote(text);
-    return quoted.substr(1, quoted.size() - 2);
-}
-
 std::string padded(const std::string& text, size_t width)
 {
     return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
@@ -47,7 +42,7 @@ int addon_files(const std::string& folder, std::vector<std::string>* names)
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         struct stat st;
-        std::string path = folder + "/" + name;
+        std::string path = (std::filesystem::path(folder) / name).string();
         if (is_addon_name(name) && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             names->push_back(name);
     }
@@ -67,17 +62,19 @@ std::string list_addons(const std::vector<std::string>& folders, const std::stri
         if (int code = addon_files(folder, &names); code != 0) {
             // A folder of the search path that is not there is no news.
             if (code != ENOENT)
-                out += escaped(folder) + ": cannot be read: " + std::strerror(code) + "\n";
+                out += printable(folder) + ": cannot be read: " + std::strerror(code) + "\n";
             continue;
         }
         std::string error;
         std::vector<Row> rows;
         size_t nameWidth = 4, versionWidth = 7;
         for (const std::string& file : names) {
-            Row row { escaped(file.substr(0, file.size() - 3)), folder + "/" + file, "-", "" };
+            Row row { printable(file.substr(0, file.size() - 3)),
+                (std::filesystem::path(folder) / file).string(), "-", "" };
             AddonSummary summary;
             if (AddonSummary::Read(row.path, &summary, &error) != B_OK) {
-                row.text = "cannot be read: " + error;
+                // The reason may quote the file: a resource's name, say.
+                row.text = "cannot be read: " + printable(error);
             } else {
                 if (!summary.version.empty())
                     row.version = summary.version;
@@ -89,7 +86,7 @@ std::string list_addons(const std::vector<std::string>& folders, const std::stri
         }
         if (rows.empty())
             continue;
-        out += escaped(folder) + ":\n";
+        out += printable(folder) + ":\n";
         out += "    " + padded("NAME", nameWidth) + "  " + padded("VERSION", versionWidth)
             + "  DESCRIPTION\n";
         for (const Row& row : rows) {

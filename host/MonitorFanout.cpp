@@ -4,6 +4,7 @@
 #include "SaverIndex.h"
 #include "SignalWatcher.h"
 #include "display/DisplayDrivers.h"
+#include "say.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,9 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -26,20 +28,13 @@ constexpr std::chrono::seconds kEndTimeout { 30 };
 // A child's exit status when exec fails, as the shell's.
 constexpr int kExecFailed = 127;
 
-void say(const std::string& line)
-{
-    std::fprintf(stderr, "saverhost: %s\n", line.c_str());
-}
-
-// "shot.png" -> "shot-1.png"; "shot" -> "shot-1".
+// "shot.png" -> "shot-1.png"; "shot" -> "shot-1"; ".shot" -> ".shot-1".
 std::string numbered_file(const std::string& path, int index)
 {
-    std::string::size_type slash = path.rfind('/');
-    std::string::size_type dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)
-        || dot == (slash == std::string::npos ? 0 : slash + 1))
-        return path + "-" + std::to_string(index);
-    return path.substr(0, dot) + "-" + std::to_string(index) + path.substr(dot);
+    std::filesystem::path numbered(path);
+    numbered.replace_filename(
+        numbered.stem().string() + "-" + std::to_string(index) + numbered.extension().string());
+    return numbered.string();
 }
 
 int status_of(int waitStatus)
@@ -52,6 +47,22 @@ int status_of(int waitStatus)
         return 0;
     // Killed: nothing clean about it.
     return 1;
+}
+
+// A saver that ends by itself says why; one that a signal ended (other than after a clean stop)
+// cannot, so the line is said here.
+void say_how_it_ended(const std::string& monitor, int waitStatus)
+{
+    if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == kExecFailed) {
+        say("the saver on monitor " + monitor + " could not be run");
+    } else if (WIFSIGNALED(waitStatus) && !SignalWatcher::EndsBySignal(WTERMSIG(waitStatus))) {
+        const int signal = WTERMSIG(waitStatus);
+        const char* name = sigabbrev_np(signal);
+        const char* text = strsignal(signal);
+        say("the saver on monitor " + monitor + " ended by signal "
+            + (name ? "SIG" + std::string(name) : std::to_string(signal)) + " ("
+            + (text ? text : "unknown") + ")" + (WCOREDUMP(waitStatus) ? ", core dumped" : ""));
+    }
 }
 
 } // namespace
@@ -77,8 +88,10 @@ std::vector<std::string> MonitorFanout::ChildArguments(const std::vector<std::st
     if (!options.snapshotPath.empty())
         out.insert(out.end(), { "--snapshot", numbered_file(options.snapshotPath, index) });
     if (!options.recordDir.empty())
-        out.insert(
-            out.end(), { "--record", options.recordDir + "/monitor-" + std::to_string(index) });
+        out.insert(out.end(),
+            { "--record",
+                (std::filesystem::path(options.recordDir) / ("monitor-" + std::to_string(index)))
+                    .string() });
     out.insert(out.end(), end, args.end());
     return out;
 }
@@ -145,6 +158,7 @@ std::optional<int> MonitorFanout::Run()
     }
 
     bool ending = false;
+    bool killed = false;
     std::chrono::steady_clock::time_point endBy;
     std::chrono::steady_clock::time_point nextLook
         = std::chrono::steady_clock::now() + kLookAgainInterval;
@@ -168,6 +182,10 @@ std::optional<int> MonitorFanout::Run()
             if (got == saver.pid || (got < 0 && errno == ECHILD)) {
                 const int saverStatus = got == saver.pid ? status_of(waitStatus) : 0;
                 status = std::max(status, saverStatus);
+                // One that had to be killed is said already.
+                if (got == saver.pid
+                    && !(killed && WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGKILL))
+                    say_how_it_ended(saver.monitor, waitStatus);
                 saver.pid = 0;
                 running--;
                 // A saver whose monitor was unplugged leaves the others be; plugged in again,
@@ -201,6 +219,7 @@ std::optional<int> MonitorFanout::Run()
                 }
             }
             endBy = std::chrono::steady_clock::time_point::max();
+            killed = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
@@ -219,6 +238,9 @@ pid_t MonitorFanout::Spawn(
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    // Only the first saver writes the settings, and none when this run may not write them.
+    const char* readOnly = std::getenv(kReadOnlySettings);
+    const bool writes = index == 0 && !(readOnly != nullptr && std::strcmp(readOnly, "1") == 0);
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; variable++) {
         std::string entry = *variable;
@@ -229,7 +251,7 @@ pid_t MonitorFanout::Spawn(
             continue;
         environment.push_back(entry);
     }
-    if (index > 0)
+    if (!writes)
         environment.push_back(std::string(kReadOnlySettings) + "=1");
     // Started in the same second, each seeds its pictures apart from the others.
     environment.push_back(std::string(SaverIndex::kVariable) + "=" + std::to_string(index));

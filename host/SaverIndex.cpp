@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-int32 SaverIndex::FromEnvironment(std::string* warning)
+std::optional<int32> SaverIndex::FromEnvironment(std::string* warning)
 {
     warning->clear();
     const char* text = std::getenv(kVariable);
     if (text == nullptr || text[0] == '\0')
-        return 0;
+        return std::nullopt;
     // Decimal digits, as the monitors are counted; no sign, no spaces, no leading zeros.
     std::string value = text;
     bool digits = value.size() <= 2 && (value.size() == 1 || value[0] != '0');
@@ -19,4 +19,11 @@ int32 SaverIndex::FromEnvironment(std::string* warning)
         return 0;
     }
     return std::atoi(text);
+}
+
+int32 SaverIndex::Choose(std::optional<int32> given, std::optional<int32> monitor)
+{
+    if (given)
+        return *given;
+    return monitor && *monitor >= 0 && *monitor <= kMaxIndex ? *monitor : 0;
 }

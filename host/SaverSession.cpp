@@ -4,7 +4,6 @@
 #include "AddonLibrary.h"
 #include "CpuTime.h"
 #include "DisplayRequestBuilder.h"
-#include "FolderMaker.h"
 #include "FrameRecorder.h"
 #include "MonitorFanout.h"
 #include "SaverIndex.h"
@@ -18,6 +17,8 @@
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
 #include "kernel/ModuleClock.h"
+#include "say.h"
+#include "storage/OutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 
@@ -36,17 +40,6 @@ using Clock = std::chrono::steady_clock;
 constexpr rgb_color kSaverBackground = { 0, 0, 0, 255 };
 // The light grey of a settings panel.
 constexpr rgb_color kConfigBackground = { 216, 216, 216, 255 };
-
-void say(const std::string& line)
-{
-    std::fprintf(stderr, "saverhost: %s\n", line.c_str());
-}
-
-std::string file_name(const std::string& path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 
@@ -60,6 +53,58 @@ SaverSession::SaverSession(
 SaverSession::~SaverSession() = default;
 
 int SaverSession::Run()
+{
+    try {
+        return RunPhases();
+    } catch (const std::bad_alloc&) {
+        // Nothing that needs memory to say it.
+        std::fputs("saverhost: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        say(e.what());
+    }
+    EndCutShort();
+    return 1;
+}
+
+void SaverSession::EndCutShort()
+{
+    // Made just before the add-on is loaded: without it there is nothing to end.
+    if (!fWatchdog)
+        return;
+    // Each step on its own: one that fails as well must not skip the next.
+    auto attempt = [](auto step) {
+        try {
+            step();
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    attempt([&] {
+        if (fStarted)
+            StopAddon();
+    });
+    attempt([&] {
+        if (fInitialized)
+            SaveSettings();
+    });
+    attempt([&] {
+        if (fWindow != nullptr)
+            CloseWindow();
+    });
+    if (!attempt([&] {
+            fThreadsLeft = list_threads();
+            fSemsLeft = list_sems();
+        })) {
+        // Whether a thread of the add-on still runs is not known: it stays loaded.
+        fAddon.Abandon();
+        fAddonLeftRunning = true;
+        return;
+    }
+    UnloadAddon();
+}
+
+int SaverSession::RunPhases()
 {
     if (!OpenSettingsStore() || !LoadAddon() || !PrepareOutputFiles() || !ChooseDisplay())
         return 1;
@@ -77,7 +122,8 @@ bool SaverSession::OpenSettingsStore()
     std::string settingsPath = fOptions.settingsPath;
     if (settingsPath.empty()) {
         std::string error;
-        settingsPath = SettingsStore::DefaultPath(file_name(fAddonPath), &error);
+        settingsPath = SettingsStore::DefaultPath(
+            std::filesystem::path(fAddonPath).filename().string(), &error);
         if (settingsPath.empty()) {
             say(error);
             return false;
@@ -96,10 +142,10 @@ bool SaverSession::LoadAddon()
 
     // Before the add-on's code runs: one of several savers started together sees a clock of
     // its own.
-    const int32 index = SaverIndex::FromEnvironment(&warning);
+    fSaverIndex = SaverIndex::FromEnvironment(&warning);
     if (!warning.empty())
         say(warning);
-    set_module_clock_offset(SaverIndex::ClockOffset(index));
+    set_module_clock_offset(SaverIndex::ClockOffset(fSaverIndex.value_or(0)));
 
     std::string error;
     status_t loaded;
@@ -115,10 +161,18 @@ bool SaverSession::LoadAddon()
     return true;
 }
 
+bool SaverSession::ReadOnlySettings()
+{
+    // Of the savers on every monitor only the first keeps its settings.
+    const char* readOnly = std::getenv(MonitorFanout::kReadOnlySettings);
+    return readOnly != nullptr && std::strcmp(readOnly, "1") == 0;
+}
+
 bool SaverSession::PrepareOutputFiles()
 {
     std::string error;
-    if (fStore->MakeFolder(&error) != B_OK) {
+    // Settings that are only read need no folder, and may be where this user cannot write.
+    if (!ReadOnlySettings() && fStore->MakeFolder(&error) != B_OK) {
         say(error);
         return false;
     }
@@ -130,7 +184,7 @@ bool SaverSession::PrepareOutputFiles()
         }
     }
     if (!fOptions.snapshotPath.empty()
-        && !FolderMaker::ForPictures().MakeParent(fOptions.snapshotPath, &error)) {
+        && OutputFile(fOptions.snapshotPath, OutputKind { "snapshot" }).Check(&error) != B_OK) {
         say(error);
         return false;
     }
@@ -144,6 +198,10 @@ bool SaverSession::ChooseDisplay()
     fDisplay = OpenDisplay(fRequest);
     if (!fDisplay)
         return false;
+    // Before the add-on is initialised: a daemon that starts a saver on each monitor in the same
+    // second, each in a window over its monitor, names no index; the monitor gives it.
+    set_module_clock_offset(
+        SaverIndex::ClockOffset(SaverIndex::Choose(fSaverIndex, fDisplay->ForeignWindowMonitor())));
     // Before any window or view: the default font takes its size from it.
     set_font_scale(float(fOptions.scale ? *fOptions.scale : fDisplay->Scale()));
     return true;
@@ -161,6 +219,7 @@ void SaverSession::StartAddon()
         StopWatchdog::Guard guard = fWatchdog->Arm("module_initialize");
         fAddon.Exports().module_initialize(settings);
     }
+    fInitialized = true;
 
     MakeWindow();
 
@@ -168,6 +227,7 @@ void SaverSession::StartAddon()
     // holds no lock of the window across any entry point.
     StopWatchdog::Guard guard
         = fWatchdog->Arm(Saving() ? "module_start_saving" : "module_start_config");
+    fStarted = true;
     if (Saving())
         fAddon.Exports().module_start_saving(fView);
     else
@@ -209,7 +269,7 @@ bool SaverSession::TakeSnapshot()
     if (fWindow->WriteSnapshot(path.c_str(), &reason) == B_OK)
         return true;
     // The reason names the file, unless it is about the window.
-    say("snapshot " + (reason.rfind(path, 0) == 0 ? reason : path + ": " + reason));
+    say(reason.find(path) != std::string::npos ? reason : "snapshot " + path + ": " + reason);
     return false;
 }
 
@@ -218,6 +278,7 @@ void SaverSession::StopAddon()
     // A stop that never returns would keep the screen covered for ever.
     StopWatchdog::Guard guard
         = fWatchdog->Arm(Saving() ? "module_stop_saving" : "module_stop_config");
+    fStarted = false;
     if (Saving())
         fAddon.Exports().module_stop_saving();
     else
@@ -243,20 +304,25 @@ bool SaverSession::SaveSettings()
     int32 archiveSize = 0;
     {
         StopWatchdog::Guard guard = fWatchdog->Arm("module_cleanup");
+        fInitialized = false;
         fAddon.Exports().module_cleanup(&archive, &archiveSize);
     }
-    bool saved = true;
-    // Of the savers on every monitor only the first keeps its settings.
-    const char* readOnly = std::getenv(MonitorFanout::kReadOnlySettings);
-    if (archive != nullptr && archiveSize > 0 && !(readOnly && std::strcmp(readOnly, "1") == 0)) {
-        std::string error;
-        if (fStore->Save(archive, size_t(archiveSize), &error) != B_OK) {
-            say(error);
-            saved = false;
-        }
+    // The buffer is ours now, whatever happens to the write.
+    std::unique_ptr<void, void (*)(void*)> owned(archive, std::free);
+    // Nothing with no size is no settings; the old file stays.
+    if (archive == nullptr && archiveSize == 0)
+        return true;
+    if (ReadOnlySettings())
+        return true;
+    // Anything else without bytes (nothing with a size, or a size of 0 or less) is not a
+    // flattened message, which Save says.
+    const size_t size = archive != nullptr && archiveSize > 0 ? size_t(archiveSize) : 0;
+    std::string error;
+    if (fStore->Save(archive, size, &error) != B_OK) {
+        say(error);
+        return false;
     }
-    std::free(archive);
-    return saved;
+    return true;
 }
 
 void SaverSession::Unload()

@@ -29,10 +29,10 @@ public:
     SaverSession& operator=(const SaverSession&) = delete;
 
     // The process exit status: 0 after a clean run (also one ended by a signal, the window
-    // closing or input), 1 when the add-on cannot be loaded or a file cannot be written. A call
-    // into the add-on (or a frame, or the window close) that does not return in time ends the
-    // process from the watchdog with StopWatchdog::kExitStatus instead; up to the clean-up, that
-    // leaves the old settings file as it was.
+    // closing or input), 1 when the add-on cannot be loaded, a file cannot be written or memory
+    // runs out. A call into the add-on (or a frame, or the window close) that does not return in
+    // time ends the process from the watchdog with StopWatchdog::kExitStatus instead; up to the
+    // clean-up, that leaves the old settings file as it was.
     int Run();
 
     // After Run: a thread was still running when the add-on had been stopped, so the add-on was
@@ -41,6 +41,12 @@ public:
     bool AddonLeftRunning() const { return fAddonLeftRunning; }
 
 private:
+    int RunPhases();
+    // After a failure that cut the phases short (memory ran out): what a normal end does, from
+    // wherever the run got to, so that the add-on is stopped, cleaned up and its window closed
+    // before it is unloaded, and never unloaded while a thread of it runs.
+    void EndCutShort();
+
     // The phases of Run, in the order it takes them. One that returns false has said why on
     // stderr; the run then ends with status 1, before the add-on is initialised.
     bool OpenSettingsStore();
@@ -69,11 +75,19 @@ private:
     void CloseWindow();
     void UnloadAddon();
     bool Saving() const { return fOptions.command == HostCommand::save; }
+    // MonitorFanout::kReadOnlySettings is "1": the settings are read, never written.
+    static bool ReadOnlySettings();
 
     const HostOptions& fOptions;
     std::string fAddonPath;
     SignalWatcher& fSignals;
     bool fAddonLeftRunning = false;
+    // Where the run is: module_initialize called and module_cleanup not yet; a start called and
+    // its stop not yet.
+    bool fInitialized = false;
+    bool fStarted = false;
+    // SAVERHOST_SAVER_INDEX, when the environment gives it.
+    std::optional<int32> fSaverIndex;
 
     // What one phase hands on to the next, in the order they are made: they go in reverse.
     std::optional<SettingsStore> fStore;

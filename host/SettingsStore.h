@@ -7,9 +7,10 @@
 // a torn one. A temporary that a kill left behind is named after its process, and the next save
 // removes it once that process is gone.
 //
-// Only a regular file is ever replaced, and a symbolic link is followed only where the kernel's
-// protected_symlinks rule would follow it (ProtectedLink). Folders made for the settings are
-// private to the user (0700), as are new settings files (0600).
+// The file is read and written under OutputFile's rule: only a regular file is replaced, symbolic
+// links are followed only when they are the user's or root's, and nothing is written into a
+// folder of another user's. Folders made for the settings are private to the user (0700), as are
+// new settings files (0600).
 #pragma once
 
 #include "support/Errors.h"
@@ -39,8 +40,8 @@ public:
     void* Load(size_t* size, std::string* warning) const;
 
     // Creates the folder of the file when missing and checks that the file could be replaced (a
-    // writable folder; no file, or a regular one; no refused link), so that a run can find out at
-    // its start that its settings could not be written at its end.
+    // writable folder of the user's or root's; no file, or a regular one; no refused link), so
+    // that a run can find out at its start that its settings could not be written at its end.
     status_t MakeFolder(std::string* error) const;
 
     // Replaces the file with `size` bytes at `data`, creating the folder when missing; B_BAD_DATA
@@ -49,12 +50,6 @@ public:
     status_t Save(const void* data, size_t size, std::string* error) const;
 
 private:
-    struct Target;
-
-    status_t Prepare(Target* target, std::string* error) const;
-    int OpenTemporary(const Target& target, const void* data, size_t size, std::string* tempPath,
-        int* failure) const;
-
     std::string fPath;
     std::string fFdFolder;
 };

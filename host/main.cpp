@@ -6,12 +6,14 @@
 #include "SaverSession.h"
 #include "SignalWatcher.h"
 #include "info/InfoCommand.h"
+#include "say.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -22,7 +24,8 @@ namespace {
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "saverhost: %s\n%s\n", message.c_str(), CommandLine::UsageHint());
+    say(message);
+    std::fprintf(stderr, "%s\n", CommandLine::UsageHint());
     return 2;
 }
 
@@ -33,8 +36,8 @@ int flush_stdout(int status)
     const int failed = std::fflush(stdout) == 0 ? 0 : errno;
     if (failed == 0 && !std::ferror(stdout))
         return status;
-    std::fprintf(stderr, "saverhost: cannot write to standard output%s%s\n", failed ? ": " : "",
-        failed ? std::strerror(failed) : "");
+    say(std::string("cannot write to standard output") + (failed ? ": " : "")
+        + (failed ? std::strerror(failed) : ""));
     return status == 0 ? 1 : status;
 }
 
@@ -66,14 +69,14 @@ int run(int argc, char** argv, int* endedBy)
     std::string addonPath
         = AddonLocator::Resolve(options.addon, AddonLocator::DefaultFolders(), &error);
     if (addonPath.empty()) {
-        std::fprintf(stderr, "saverhost: %s\n", error.c_str());
+        say(error);
         return 1;
     }
 
     if (options.command == HostCommand::info) {
         struct stat st;
         if (stat(addonPath.c_str(), &st) != 0) {
-            std::fprintf(stderr, "saverhost: %s: %s\n", addonPath.c_str(), std::strerror(errno));
+            say(addonPath + ": " + std::strerror(errno));
             return 1;
         }
         InfoOptions info;
@@ -83,7 +86,7 @@ int run(int argc, char** argv, int* endedBy)
     }
 
     for (const std::string& note : options.ignored)
-        std::fprintf(stderr, "saverhost: %s\n", note.c_str());
+        say(note);
 
     // A screen-saver framework names the window to draw into in the environment; a place asked
     // for on the command line wins.
@@ -95,8 +98,7 @@ int run(int argc, char** argv, int* endedBy)
             if (CommandLine::ParseWindowId(id, &value))
                 options.windowId = value;
             else
-                std::fprintf(stderr,
-                    "saverhost: XSCREENSAVER_WINDOW='%s' is not a window id; ignored\n", id);
+                say(std::string("XSCREENSAVER_WINDOW='") + id + "' is not a window id; ignored");
         }
     }
 
@@ -132,10 +134,12 @@ int main(int argc, char** argv)
         if (status == 0 && SignalWatcher::EndsBySignal(endedBy))
             SignalWatcher::EndBy(endedBy);
         return status;
+    } catch (const std::bad_alloc&) {
+        std::fputs("saverhost: out of memory\n", stderr);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "saverhost: %s\n", e.what());
+        say(e.what());
     } catch (...) {
-        std::fprintf(stderr, "saverhost: unexpected failure\n");
+        say("unexpected failure");
     }
     return 1;
 }

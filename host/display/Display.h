@@ -122,6 +122,12 @@ public:
     // Device pixels per point that text on this display wants (HiDPI); known after Open.
     virtual double Scale() const { return 1; }
 
+    // For a window given by id: the monitor it lies on alone (counted as the driver's
+    // list_monitors counts them), as a daemon that starts a saver a monitor gives each a window
+    // over its monitor; nullopt for a window of the run's own, one over several monitors (the
+    // root window) or where that cannot be said. Known after Open.
+    virtual std::optional<int32> ForeignWindowMonitor() const { return std::nullopt; }
+
     // The pixels as last presented; null before the first Present().
     virtual const Framebuffer* Shadow() const = 0;
 

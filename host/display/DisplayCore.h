@@ -8,7 +8,8 @@
 //   OpenedWindow what it got. The request's size has been checked already.
 // - SetIcon (optional) gives a window of the run's own the add-on's icon, before it shows.
 // - ShowWindow (optional) puts the window on screen and fills in the rest of OpenedWindow: its
-//   content size in device pixels, the scale, the display's frame rate.
+//   content size in device pixels (as the window system settled it: the add-on starts at that
+//   size), the scale, the display's frame rate.
 // - PollWindow turns what the window system reports into calls on WindowEvents; it never
 //   blocks. Only what happened: the core decides what it means.
 // - PrepareFrame readies the screen for a frame of the shadow's size and says how much of the
@@ -27,6 +28,7 @@
 #include "display/InputExitPolicy.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FpsOverlay;
@@ -44,6 +46,7 @@ public:
     void Present() final;
     Clock::time_point NextFrame() const final;
     double Scale() const final { return fOpened.scale; }
+    std::optional<int32> ForeignWindowMonitor() const final { return fOpened.monitor; }
     const Framebuffer* Shadow() const final { return fShadow.get(); }
     uint64 FramesUploaded() const final { return fFramesUploaded; }
     uint64 PixelsUploaded() const final { return fPixelsUploaded; }
@@ -66,6 +69,8 @@ protected:
         Clock::duration frameInterval = FrameSchedule::IntervalForRate(FrameSchedule::kDefaultRate);
         // Showing a frame waits for the display's refresh (vsync).
         bool pacedByDisplay = false;
+        // For a foreign window: the monitor it lies on alone (see Display::ForeignWindowMonitor).
+        std::optional<int32> monitor;
     };
 
     DisplayCore();

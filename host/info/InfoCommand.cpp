@@ -5,19 +5,28 @@
 #include "info/ResourceFile.h"
 #include "info/ResourceFormatter.h"
 #include "interface/PngWriter.h"
+#include "storage/OutputFile.h"
+#include "support/Printable.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <system_error>
 #include <vector>
 
 namespace {
 
+constexpr OutputKind kIcon { "icon" };
+
 int fail(const std::string& path, const std::string& reason)
 {
-    std::fputs(InfoReport::ErrorLine(path, reason).c_str(), stderr);
+    InfoReport::kSay(path + ": " + reason);
+    return 1;
+}
+
+// A reason that names its file already.
+int fail(const std::string& reason)
+{
+    InfoReport::kSay(reason);
     return 1;
 }
 
@@ -43,13 +52,12 @@ std::string icon_file_name(const ResourceEntry& entry)
 
 int run_info(const InfoOptions& options)
 {
-    if (options.addonPath.empty()) {
-        std::fprintf(stderr, "saverhost info: no add-on given\n");
-        return 1;
-    }
+    if (options.addonPath.empty())
+        return fail("no add-on given");
 
-    // Everything is decoded before anything is printed, so a bad file gives one line on stderr
-    // and nothing half-printed on stdout.
+    // Everything is decoded, and every icon's file checked, before anything is printed or
+    // written, so a bad file or a bad place for the icons gives one line on stderr and nothing
+    // half-printed on stdout.
     std::vector<ResourceEntry> entries;
     std::string error;
     if (ResourceFile::ReadFile(options.addonPath.c_str(), &entries, &error) != B_OK)
@@ -57,36 +65,43 @@ int run_info(const InfoOptions& options)
     std::string table;
     if (InfoReport::Table(options.addonPath, entries, &table, &error) != B_OK)
         return fail(options.addonPath, error);
+
+    struct Icon {
+        std::string path;
+        IconImage image;
+    };
+    std::vector<Icon> icons;
+    if (!options.iconsDir.empty()) {
+        std::set<std::string> usedNames;
+        for (const ResourceEntry& entry : entries) {
+            if (!IconImage::IsIconType(entry.type))
+                continue;
+            Icon icon;
+            if (icon.image.SetTo(entry, &error) != B_OK)
+                return fail(options.addonPath, error);
+            // Two icons that would share a name (same name, other ids) keep apart by id.
+            std::string name = icon_file_name(entry);
+            if (!usedNames.insert(name).second)
+                name += "-" + std::to_string(entry.id);
+            icon.path = (std::filesystem::path(options.iconsDir) / (name + ".png")).string();
+            if (OutputFile(icon.path, kIcon).Check(&error) != B_OK)
+                return fail(error);
+            icons.push_back(std::move(icon));
+        }
+        if (icons.empty())
+            return fail(options.addonPath, "no icons to write");
+    }
+
     std::fputs(table.c_str(), stdout);
     std::fflush(stdout);
-
-    if (options.iconsDir.empty())
-        return 0;
-    std::error_code code;
-    std::filesystem::create_directories(options.iconsDir, code);
-    if (code)
-        return fail(options.iconsDir, code.message());
-    int written = 0;
-    std::set<std::string> usedNames;
-    for (const ResourceEntry& entry : entries) {
-        if (!IconImage::IsIconType(entry.type))
-            continue;
-        IconImage icon;
-        if (icon.SetTo(entry, &error) != B_OK)
-            return fail(options.addonPath, error);
-        // Two icons that would share a name (same name, other ids) keep apart by id.
-        std::string name = icon_file_name(entry);
-        if (!usedNames.insert(name).second)
-            name += "-" + std::to_string(entry.id);
-        std::string path = (std::filesystem::path(options.iconsDir) / (name + ".png")).string();
-        std::vector<rgb_color> pixels = icon.ToRgb();
-        if (write_png(path.c_str(), pixels.data(), icon.Width(), icon.Height(), &error) != B_OK)
-            return fail(path, error);
-        std::printf("wrote %s (%dx%d)\n", ResourceFormatter::Printable(path).c_str(),
-            int(icon.Width()), int(icon.Height()));
-        written++;
+    for (const Icon& icon : icons) {
+        std::vector<rgb_color> pixels = icon.image.ToRgb();
+        if (write_png(icon.path.c_str(), pixels.data(), icon.image.Width(), icon.image.Height(),
+                &error, kIcon)
+            != B_OK)
+            return fail(error);
+        std::printf("wrote %s (%dx%d)\n", printable(icon.path).c_str(), int(icon.image.Width()),
+            int(icon.image.Height()));
     }
-    if (written == 0)
-        return fail(options.addonPath, "no icons to write");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "info/InfoReport.h"
 
 #include "info/ResourceFormatter.h"
+#include "support/Printable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,8 +32,7 @@ status_t InfoReport::Table(const std::string& path, const std::vector<ResourceEn
     std::vector<Line> lines;
     size_t nameWidth = 4;
     for (const ResourceEntry& entry : entries) {
-        Line line { ResourceFormatter::Printable(entry.name), type_code_string(entry.type), &entry,
-            {} };
+        Line line { printable(entry.name), type_code_string(entry.type), &entry, {} };
         if (ResourceFormatter::Describe(entry, &line.value, error) != B_OK) {
             text->clear();
             return B_BAD_DATA;
@@ -41,22 +41,15 @@ status_t InfoReport::Table(const std::string& path, const std::vector<ResourceEn
         lines.push_back(std::move(line));
     }
 
-    *text = ResourceFormatter::Printable(path) + ": " + std::to_string(entries.size())
+    *text = printable(path) + ": " + std::to_string(entries.size())
         + (entries.size() == 1 ? " resource\n" : " resources\n");
     *text += "  " + padded("NAME", nameWidth) + "  " + padded("TYPE", 6) + "  "
         + right_aligned("ID", 6) + "  " + right_aligned("SIZE", 6) + "  VALUE\n";
     for (const Line& line : lines) {
-        *text += "  " + padded(line.name, nameWidth) + "  "
-            + padded(ResourceFormatter::Printable(line.type), 6) + "  "
+        *text += "  " + padded(line.name, nameWidth) + "  " + padded(printable(line.type), 6) + "  "
             + right_aligned(std::to_string(line.entry->id), 6) + "  "
             + right_aligned(std::to_string(line.entry->data.size()), 6) + "  " + line.value
             + "\n"; // escaped already by Describe
     }
     return B_OK;
-}
-
-std::string InfoReport::ErrorLine(const std::string& path, const std::string& reason)
-{
-    return "saverhost info: " + ResourceFormatter::Printable(path) + ": "
-        + ResourceFormatter::Printable(reason) + "\n";
 }

@@ -5,6 +5,7 @@
 
 #include "format/ResourceContainer.h"
 #include "support/Errors.h"
+#include "support/Say.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ public:
     static status_t Table(const std::string& path, const std::vector<ResourceEntry>& entries,
         std::string* text, std::string* error);
 
-    // "saverhost info: <path>: <reason>" and a newline, both escaped.
-    static std::string ErrorLine(const std::string& path, const std::string& reason);
+    // How `saverhost info` says what went wrong: "saverhost info: <path>: <reason>", or the
+    // reason alone when it names its file itself.
+    static constexpr Say kSay { "saverhost info" };
 };

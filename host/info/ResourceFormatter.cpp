@@ -3,6 +3,7 @@
 #include "app/BMessage.h"
 #include "format/AppVersionRecord.h"
 #include "info/IconImage.h"
+#include "support/Printable.h"
 #include "support/TypeCodes.h"
 
 #include <cstdio>
@@ -37,26 +38,9 @@ std::string ResourceFormatter::Quote(const std::string& text)
         if (c == '"')
             quoted += "\\\"";
         else
-            quoted += Printable(std::string(1, c));
+            quoted += printable(std::string(1, c));
     }
     return quoted + "\"";
-}
-
-std::string ResourceFormatter::Printable(const std::string& text)
-{
-    std::string printable;
-    for (unsigned char c : text) {
-        if (c == '\\') {
-            printable += "\\\\";
-        } else if (c >= 0x20 && c < 0x7f) {
-            printable += char(c);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof(escape), "\\x%02x", c);
-            printable += escape;
-        }
-    }
-    return printable;
 }
 
 status_t ResourceFormatter::Describe(

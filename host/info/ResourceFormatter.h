@@ -12,9 +12,6 @@ public:
     // or flags of the wrong size, a message that does not unflatten, an icon of the wrong size.
     static status_t Describe(const ResourceEntry& entry, std::string* text, std::string* error);
 
-    // `text` in double quotes; quotes, backslashes and bytes outside printable ASCII escaped.
+    // `text` in double quotes; quotes escaped, and the rest as printable() escapes it.
     static std::string Quote(const std::string& text);
-    // `text` with backslashes and bytes outside printable ASCII escaped (\\, \xNN): safe to print
-    // to a terminal, whatever the file held.
-    static std::string Printable(const std::string& text);
 };

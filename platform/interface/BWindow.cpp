@@ -8,6 +8,7 @@
 #include "kernel/Kernel.h"
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -224,11 +225,20 @@ status_t BWindow::WriteSnapshot(const char* path, std::string* error)
                 *error = "the window is closing";
             return B_NOT_ALLOWED;
         }
-        copy = fState->framebuffer.Pixels();
         width = fState->framebuffer.Width();
         height = fState->framebuffer.Height();
+        // A copy as large as the window: where memory is short, no snapshot, and nothing else
+        // lost.
+        try {
+            copy = fState->framebuffer.Pixels();
+        } catch (const std::bad_alloc&) {
+            if (error)
+                *error = "out of memory";
+            return B_NO_MEMORY;
+        }
     }
-    return write_png(path, copy.data(), width, height, error);
+    return write_png(
+        path, copy.data(), width, height, error, OutputKind { "snapshot", false, false });
 }
 
 WindowStats BWindow::Stats() const

@@ -1,22 +1,37 @@
 #include "interface/PngWriter.h"
 
 #include "interface/PngFailure.h"
+#include "storage/OutputFile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+void write_row_bytes(png_structp png, png_bytep data, png_size_t length)
+{
+    const int fd = *static_cast<const int*>(png_get_io_ptr(png));
+    while (length > 0) {
+        ssize_t written = write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            png_error(png, std::strerror(written < 0 ? errno : EIO));
+        data += written;
+        length -= size_t(written);
+    }
+}
+
+void flush_nothing(png_structp) { }
+
 // Everything that libpng may jump out of lives here, with no object that needs destroying.
-bool encode(FILE* file, const rgb_color* pixels, int32 width, int32 height, png_bytep row,
-    PngFailure* failure)
+bool encode(
+    int* fd, const rgb_color* pixels, int32 width, int32 height, png_bytep row, PngFailure* failure)
 {
     png_structp png = png_create_write_struct(
         PNG_LIBPNG_VER_STRING, failure, PngFailure::OnError, PngFailure::OnWarning);
@@ -34,7 +49,7 @@ bool encode(FILE* file, const rgb_color* pixels, int32 width, int32 height, png_
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, fd, write_row_bytes, flush_nothing);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -60,8 +75,8 @@ void set_error(std::string* error, const std::string& text)
 
 } // namespace
 
-status_t write_png(
-    const char* path, const rgb_color* pixels, int32 width, int32 height, std::string* error)
+status_t write_png(const char* path, const rgb_color* pixels, int32 width, int32 height,
+    std::string* error, const OutputKind& kind)
 {
     if (!path || !*path) {
         set_error(error, "no file name for the PNG");
@@ -72,51 +87,22 @@ status_t write_png(
         return B_BAD_VALUE;
     }
 
-    // Made with the mode of any new file, 0666 less the umask (mkstemp would force
-    // 0600), under a name no other writer uses, and never through a link.
-    static std::atomic<unsigned> serial { 0 };
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        temporary = std::string(path) + ".tmp." + std::to_string(getpid()) + "."
-            + std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    OutputFile file(path, kind);
+    std::string reason;
+    if (status_t status = file.Begin(&reason); status != B_OK) {
+        set_error(error, reason);
+        return status;
     }
-    if (fd < 0) {
-        set_error(
-            error, std::string(path) + ": cannot create a file beside it: " + std::strerror(errno));
-        return B_ERROR;
-    }
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        set_error(error, std::string(path) + ": " + std::strerror(errno));
-        close(fd);
-        unlink(temporary.c_str());
-        return B_ERROR;
-    }
-
     std::vector<png_byte> row(size_t(width) * 3);
     PngFailure failure {};
-    bool ok = encode(file, pixels, width, height, row.data(), &failure);
-    std::string reason = failure.message;
-    if (ok && std::fflush(file) != 0) {
-        ok = false;
-        reason = std::strerror(errno);
-    }
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        reason = std::strerror(errno);
-    }
-    if (ok && std::rename(temporary.c_str(), path) != 0) {
-        ok = false;
-        reason = std::strerror(errno);
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        set_error(error, std::string(path) + ": cannot write the PNG: " + reason);
+    int fd = file.Descriptor();
+    if (!encode(&fd, pixels, width, height, row.data(), &failure)) {
+        set_error(error, "cannot write " + std::string(path) + ": " + failure.message);
         return B_ERROR;
+    }
+    if (status_t status = file.Commit(&reason); status != B_OK) {
+        set_error(error, reason);
+        return status;
     }
     return B_OK;
 }

@@ -4,11 +4,64 @@
 // to be linked into the add-on by a build without CMake.
 #include "ElfObjectWriter.h"
 #include "ResourceSourceParser.h"
+#include "storage/OutputFile.h"
+#include "support/Say.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A source far larger than any add-on's metadata is a mistake (/dev/zero, say), not a source.
+constexpr size_t kMaxSourceSize = 16 * 1024 * 1024;
+
+// The output is the build's: made like any file the build makes, in a folder the build made.
+constexpr OutputKind kOutput { "output", false, false, true };
+
+constexpr Say say { "saver_rescomp" };
+
+int fail(const std::string& line)
+{
+    say(line);
+    return 1;
+}
+
+bool read_source(const char* path, std::string* text, std::string* error)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof(chunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+            break;
+        }
+        if (got == 0) {
+            close(fd);
+            return true;
+        }
+        if (text->size() + size_t(got) > kMaxSourceSize) {
+            *error = std::string(path) + " is larger than " + std::to_string(kMaxSourceSize >> 20)
+                + " MiB; it is not a resource source";
+            break;
+        }
+        text->append(chunk, size_t(got));
+    }
+    close(fd);
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,47 +76,29 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* sourcePath = object ? argv[3] : argv[1];
-    const char* outputPath = argv[2];
-    std::ifstream input(sourcePath, std::ios::binary);
-    if (!input) {
-        std::fprintf(stderr, "saver_rescomp: cannot read %s\n", sourcePath);
-        return 1;
-    }
-    std::ostringstream text;
-    text << input.rdbuf();
-
-    std::vector<ResourceEntry> entries;
+    // Found out before the work: a FIFO, a device or a refused folder in the output's place.
+    OutputFile output(argv[2], kOutput);
     std::string error;
+    if (output.Check(&error) != B_OK)
+        return fail(error);
+
+    std::string text;
+    if (!read_source(sourcePath, &text, &error))
+        return fail(error);
+    std::vector<ResourceEntry> entries;
     ResourceSourceParser parser;
-    if (parser.Parse(text.str(), sourcePath, &entries, &error) != B_OK) {
-        std::fprintf(stderr, "saver_rescomp: %s\n", error.c_str());
-        return 1;
-    }
+    if (parser.Parse(text, sourcePath, &entries, &error) != B_OK)
+        return fail(error);
     std::vector<uint8> container;
-    if (ResourceContainer::Encode(entries, &container, &error) != B_OK) {
-        std::fprintf(stderr, "saver_rescomp: %s: %s\n", sourcePath, error.c_str());
-        return 1;
-    }
+    if (ResourceContainer::Encode(entries, &container, &error) != B_OK)
+        return fail(std::string(sourcePath) + ": " + error);
     std::vector<uint8> bytes;
     if (!object)
         bytes = container;
-    else if (ElfObjectWriter::Write(container, &bytes, &error) != B_OK) {
-        std::fprintf(stderr, "saver_rescomp: %s\n", error.c_str());
-        return 1;
-    }
+    else if (ElfObjectWriter::Write(container, &bytes, &error) != B_OK)
+        return fail(error);
     // Written whole, then renamed, so that a failed run never leaves a half file for the build.
-    std::string temporary = std::string(outputPath) + ".tmp";
-    {
-        std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
-        output.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!output.flush()) {
-            std::fprintf(stderr, "saver_rescomp: cannot write %s\n", temporary.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), outputPath) != 0) {
-        std::fprintf(stderr, "saver_rescomp: cannot write %s\n", outputPath);
-        return 1;
-    }
+    if (output.Write(bytes.data(), bytes.size(), &error) != B_OK)
+        return fail(error);
     return 0;
 }

@@ -38,6 +38,10 @@ void Probe::Saver::Begin()
 void Probe::Saver::Tick()
 {
     ProbeState& state = probe();
+    const bigtime_t now = system_time();
+    const int32 index = state.ticks;
+    if (index < ProbeState::kTickTimes)
+        state.tickTimes[index] = now;
     state.tickThread = find_thread(nullptr);
     if (!HoldsSemaphore())
         state.hooksWithoutSemaphore++;

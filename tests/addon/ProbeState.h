@@ -42,6 +42,9 @@ struct ProbeState {
     std::atomic<int32> ticksOutsideLock { 0 }; // Tick ran without its view's window locked
 
     std::atomic<int32> ticksWhileHidden { 0 };
+    // When each of the first kTickTimes ticks began (system_time()).
+    static constexpr int32 kTickTimes = 64;
+    std::atomic<bigtime_t> tickTimes[kTickTimes] = {};
     // A shared clock for ordering: hooks and tests take numbers with ++clock.
     std::atomic<uint64> clock { 0 };
     std::atomic<uint64> lastTickReturned { 0 };

@@ -1,6 +1,6 @@
 # Checks that each kit of the platform includes only itself and the kits below it: support, then
-# kernel, then app, then interface. PLATFORM is the platform's source folder.
-set(layers support kernel app interface)
+# kernel, then storage, then app, then interface. PLATFORM is the platform's source folder.
+set(layers support kernel storage app interface)
 set(failures "")
 foreach(layer ${layers})
   list(FIND layers ${layer} rank)

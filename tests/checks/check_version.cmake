@@ -19,7 +19,15 @@ endif()
 expect_contains("the version resource" "${out}"
   "version ${VERSION}, variety 0, internal 0, short \"OrrenKorve ${VERSION}\", long \"OrrenKorve ${VERSION}, a Julia-set screen saver by Vera Quist, 2026\"")
 
-file(STRINGS ${ADDON} credit_lines REGEX "OrrenKorve version ")
+# The credit line by its own bounds: from its first word to its NUL. The run of printable bytes
+# that file(STRINGS) finds may begin earlier, with whatever the compiler put just before it.
+file(STRINGS ${ADDON} credit_runs REGEX "OrrenKorve version ")
+set(credit_lines "")
+foreach(run IN LISTS credit_runs)
+  string(FIND "${run}" "OrrenKorve version " at)
+  string(SUBSTRING "${run}" ${at} -1 line)
+  list(APPEND credit_lines "${line}")
+endforeach()
 list(FIND credit_lines "OrrenKorve version ${VERSION}, by Vera Quist" found)
 if(found EQUAL -1)
   message(FATAL_ERROR "the credit line in ${ADDON}: found ${credit_lines}")

@@ -93,7 +93,7 @@ TEST_F(CreditPanel, PreviewAboveAStripOneLineHighWithAFreeRowBetween)
     // The preview saver paints (alpha 0) down to row 282; row 283 is the host view's.
     EXPECT_TRUE(wait_until([&] { return pixel_at(window->Window(), 200, 282).alpha == 0; }));
     EXPECT_EQ(pixel_at(window->Window(), 200, 283), kHostColour);
-    EXPECT_EQ(count_named(live_thread_names(), "Scroller"), 1);
+    EXPECT_EQ(thread_priorities("Scroller"), std::vector<int32> { 5 });
     EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 1);
 
     // Closing the panel stops the preview's saver; the strip keeps scrolling with the host's view

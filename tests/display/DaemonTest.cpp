@@ -9,7 +9,7 @@
 #include "TestUser.h"
 #include "XClient.h"
 #include "XvfbServer.h"
-#include "interface/PngReader.h"
+#include "PngReader.h"
 
 #include <chrono>
 #include <csignal>
@@ -83,11 +83,13 @@ protected:
         if (std::string(ORREN_KORVE).empty())
             GTEST_SKIP() << "OrrenKorve.so is not built";
         fServer = std::make_unique<XvfbServer>(
-            std::vector<std::string> { "-screen", "0", "640x480x24" });
+            std::vector<std::string> { "-screen", "0", ScreenGeometry() });
         ASSERT_FALSE(fServer->Name().empty()) << fServer->Error();
         fClient = std::make_unique<XClient>(fServer->Name());
         ASSERT_TRUE(fClient->IsOpen());
     }
+
+    virtual std::string ScreenGeometry() const { return "640x480x24"; }
 
     // The environment of every program the test starts: this test's display only, and settings
     // in the test's folder.
@@ -123,21 +125,41 @@ protected:
         return run_child(fDir.Path(), program, args, { { "DISPLAY", fServer->Name() } }, 10);
     }
 
-    // The share of pixels that are not black in a grab of `window` ("root" for the screen).
-    double Lit(const std::string& window)
+    struct Grab {
+        int32 width = 0;
+        int32 height = 0;
+        std::vector<rgb_color> pixels;
+
+        rgb_color At(int32 x, int32 y) const
+        {
+            return pixels[size_t(y) * size_t(width) + size_t(x)];
+        }
+    };
+
+    // A grab of `window` ("root" for the screen); empty when it cannot be had.
+    Grab Take(const std::string& window)
     {
+        Grab grab;
         std::string path = fDir.File("grab.png");
         std::filesystem::remove(path);
-        if (Tool("import", { "-window", window, "png:" + path }).exitStatus != 0)
-            return -1;
-        std::vector<rgb_color> pixels;
-        int32 width = 0, height = 0;
-        if (read_png(path.c_str(), &pixels, &width, &height) != B_OK || pixels.empty())
+        if (Tool("import", { "-window", window, "png:" + path }).exitStatus != 0
+            || read_png(path.c_str(), &grab.pixels, &grab.width, &grab.height) != B_OK)
+            return Grab {};
+        return grab;
+    }
+
+    static bool IsLit(rgb_color p) { return p.red > 16 || p.green > 16 || p.blue > 16; }
+
+    // The share of pixels that are not black in a grab of `window`.
+    double Lit(const std::string& window)
+    {
+        Grab grab = Take(window);
+        if (grab.pixels.empty())
             return -1;
         size_t lit = 0;
-        for (const rgb_color& p : pixels)
-            lit += p.red > 16 || p.green > 16 || p.blue > 16;
-        return double(lit) / double(pixels.size());
+        for (const rgb_color& p : grab.pixels)
+            lit += IsLit(p);
+        return double(lit) / double(grab.pixels.size());
     }
 
     // Grabs until a picture shows (a tenth of the pixels lit): the add-on's Julia sets are
@@ -332,4 +354,97 @@ TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
     EXPECT_EQ(result.err.find("abnormally"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("exited normally with SIGTERM"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("saverhost:"), std::string::npos) << result.err;
+}
+
+namespace {
+
+// Two monitors side by side, of one size, on one Xvfb screen: RandR 1.5 monitors, as
+// `xrandr --setmonitor` makes them.
+class TwoMonitorDaemonTest : public DaemonTest {
+protected:
+    static constexpr int32 kMonitorWidth = 640;
+
+    std::string ScreenGeometry() const override { return "1280x480x24"; }
+
+    void SetUp() override
+    {
+        if (!program_in_path("xrandr"))
+            GTEST_SKIP() << "xrandr is not installed";
+        DaemonTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The first takes the screen's output, so that it replaces the whole-screen monitor.
+        ASSERT_EQ(
+            Tool("xrandr", { "--setmonitor", "left", "640/169x480/127+0+0", "screen" }).exitStatus,
+            0);
+        ASSERT_EQ(
+            Tool("xrandr", { "--setmonitor", "right", "640/169x480/127+640+0", "none" }).exitStatus,
+            0);
+        ChildResult list = Tool("xrandr", { "--listmonitors" });
+        ASSERT_NE(list.out.find("Monitors: 2"), std::string::npos) << list.out;
+    }
+
+    // Whether every one of the first `columns` columns of both monitors has a lit pixel: the
+    // sweep has crossed them on both.
+    static bool SweptOnBoth(const Grab& screen, int32 columns)
+    {
+        for (int32 monitor = 0; monitor < 2; monitor++) {
+            for (int32 x = 0; x < columns; x++) {
+                bool lit = false;
+                for (int32 y = 0; y < screen.height && !lit; y++)
+                    lit = IsLit(screen.At(monitor * kMonitorWidth + x, y));
+                if (!lit)
+                    return false;
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+// xsecurelock starts a saver on each monitor, in the same second, each in a window over its
+// monitor and none told which it is: each shows a picture of its own (told apart by the monitor
+// its window lies on), where seeding from the same second gave both the same.
+TEST_F(TwoMonitorDaemonTest, XsecurelockShowsAPictureOfItsOwnOnEachMonitor)
+{
+    if (!program_in_path("xsecurelock"))
+        GTEST_SKIP() << "xsecurelock is not installed";
+    std::string home = fDir.File("home");
+    std::filesystem::create_directories(home);
+    ChildProcess lock(fDir.Path());
+    Prepare(lock, home);
+    lock.SetEnv("XSECURELOCK_SAVER", ORRENKORVE_PROGRAM);
+    ASSERT_TRUE(lock.Start("xsecurelock", {}));
+
+    // The first quarter of each picture: painted in a second and a half at the pace.
+    constexpr int32 kColumns = kMonitorWidth / 4;
+    Grab screen;
+    Clock::time_point deadline = Clock::now() + kSettleTimeout;
+    while (Clock::now() < deadline) {
+        screen = Take("root");
+        if (screen.width == 2 * kMonitorWidth && SweptOnBoth(screen, kColumns))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(screen.width == 2 * kMonitorWidth && SweptOnBoth(screen, kColumns))
+        << "no picture on both monitors";
+    size_t differing = 0;
+    for (int32 y = 0; y < screen.height; y++) {
+        for (int32 x = 0; x < kColumns; x++) {
+            const rgb_color a = screen.At(x, y), b = screen.At(kMonitorWidth + x, y);
+            differing += a.red != b.red || a.green != b.green || a.blue != b.blue;
+        }
+    }
+    // The same picture, swept a few columns apart, differs in hardly any; two pictures in most.
+    const double share = double(differing) / double(kColumns * screen.height);
+    RecordProperty("differing_percent", int(share * 100 + 0.5));
+    EXPECT_GT(share, 0.2) << "both monitors show the same picture (" << int(share * 100 + 0.5)
+                          << "% of the pixels differ)";
+
+    ASSERT_TRUE(lock.Running()) << lock.Wait(0).err;
+    lock.Signal(SIGTERM);
+    ChildResult result = lock.Wait(10);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_TRUE(WaitForFile(Settings(home))) << result.err;
 }

@@ -3,15 +3,17 @@
 // framebuffer's --snapshot), input ends a save run, windows close and resize, and saverhost draws
 // into a window someone else made.
 #include "ChildProcess.h"
+#include "PngReader.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
+#include "TestImage.h"
 #include "XClient.h"
 #include "XvfbServer.h"
 #include "info/ResourceFile.h"
 #include "interface/ColorMap.h"
-#include "interface/PngReader.h"
 #include "support/TypeCodes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -27,65 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kSettleTimeout = std::chrono::seconds(8);
-
-struct Image {
-    int32 width = 0;
-    int32 height = 0;
-    std::vector<rgb_color> pixels;
-
-    bool IsEmpty() const { return width == 0 || height == 0; }
-    rgb_color At(int32 x, int32 y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-bool same_rgb(rgb_color a, rgb_color b)
-{
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-std::string describe(rgb_color c)
-{
-    std::ostringstream text;
-    text << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ")";
-    return text.str();
-}
-
-// The first pixel where the two differ outside `ignore` (x0, y0, x1, y1 exclusive), or nullopt.
-std::optional<std::string> first_difference(
-    const Image& a, const Image& b, std::array<int32, 4> ignore = { 0, 0, 0, 0 })
-{
-    if (a.width != b.width || a.height != b.height)
-        return "sizes " + std::to_string(a.width) + "x" + std::to_string(a.height) + " and "
-            + std::to_string(b.width) + "x" + std::to_string(b.height);
-    for (int32 y = 0; y < a.height; y++) {
-        for (int32 x = 0; x < a.width; x++) {
-            if (x >= ignore[0] && x < ignore[2] && y >= ignore[1] && y < ignore[3])
-                continue;
-            if (!same_rgb(a.At(x, y), b.At(x, y)))
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y)
-                    + "): " + describe(a.At(x, y)) + " and " + describe(b.At(x, y));
-        }
-    }
-    return std::nullopt;
-}
-
-// PatternModule's picture: a white frame around red, green, blue and teal quadrants.
-const rgb_color kWhite = { 255, 255, 255, 255 };
-const rgb_color kQuadrants[4]
-    = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 }, { 20, 90, 130, 255 } };
-
-Image expected_pattern(int32 width, int32 height)
-{
-    Image image { width, height, std::vector<rgb_color>(size_t(width) * size_t(height)) };
-    for (int32 y = 0; y < height; y++) {
-        for (int32 x = 0; x < width; x++) {
-            rgb_color c = kWhite;
-            if (x > 0 && y > 0 && x < width - 1 && y < height - 1)
-                c = kQuadrants[(x >= width / 2 ? 1 : 0) + (y >= height / 2 ? 2 : 0)];
-            image.pixels[size_t(y) * size_t(width) + size_t(x)] = c;
-        }
-    }
-    return image;
-}
 
 class SdlDisplayTest : public testing::Test {
 protected:
@@ -191,6 +134,30 @@ protected:
             if (!shot.IsEmpty() && !first_difference(shot, expected, ignore))
                 return shot;
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return shot;
+    }
+
+    // The window's pixels on screen now, read over the test's own connection (much quicker than
+    // a screenshot).
+    Image ReadPixels(uint64 window)
+    {
+        Image image;
+        if (!fClient->ReadPixels(window, &image.pixels, &image.width, &image.height))
+            return Image {};
+        return image;
+    }
+
+    // Reads the window's pixels until they show `expected`; the last read otherwise.
+    Image WaitForPixels(uint64 window, const Image& expected)
+    {
+        Image shot;
+        Clock::time_point deadline = Clock::now() + kSettleTimeout;
+        while (Clock::now() < deadline) {
+            shot = ReadPixels(window);
+            if (!shot.IsEmpty() && !first_difference(shot, expected))
+                return shot;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return shot;
     }
@@ -384,11 +351,8 @@ TEST_F(SdlDisplayTest, ConfigOpensAWindowNamedAfterTheModule)
     }
     ASSERT_EQ(shot.width, 400);
     ASSERT_EQ(shot.height, 300);
-    // The preview runs the module's saver: its quadrant colours are on screen.
-    int32 red = 0;
-    for (const rgb_color& p : shot.pixels)
-        red += same_rgb(p, kQuadrants[0]);
-    EXPECT_GT(red, 100) << "no preview on screen";
+    // The preview runs the module's saver: its red quadrant is on screen.
+    EXPECT_GT(count_pixels(shot, { 255, 0, 0, 255 }), 100u) << "no preview on screen";
 
     // Input does not end a config run.
     Tool("xdotool", { "windowfocus", "--sync", std::to_string(window) });
@@ -451,6 +415,81 @@ TEST_F(SdlDisplayTest, FollowsTheForeignWindowAndEndsWhenItGoes)
     ChildResult result = saver->Wait(10);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(Settings()));
+}
+
+// Another window covers part of the one saverhost draws into, then goes: the server clears what
+// it uncovers to the window's background (or the screen's, on the root window), and saverhost,
+// told by an Expose, shows the whole picture again at once, not when the add-on next draws there
+// (this one never does: its picture stays as it is).
+TEST_F(SdlDisplayTest, AForeignWindowIsRepaintedWhenUncovered)
+{
+    const struct {
+        const char* name;
+        const char* key; // of the repaint times recorded
+        std::vector<std::string> options;
+        // The window is the test's own (its id in the options or in XSCREENSAVER_WINDOW), else
+        // the root window.
+        bool ownWindow;
+        bool byEnvironment;
+    } cases[] = {
+        { "--window-id", "window_id", { "--window-id" }, true, false },
+        { "-root with XSCREENSAVER_WINDOW", "xscreensaver_window", { "-root" }, true, true },
+        { "-root: the root window", "root", { "-root" }, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64 window = c.ownWindow ? fClient->CreateWindow(300, 200, 40, 30) : 0;
+        char id[32];
+        std::snprintf(id, sizeof(id), "0x%llx", static_cast<unsigned long long>(window));
+        std::vector<std::string> options = c.options;
+        if (c.ownWindow && !c.byEnvironment)
+            options.push_back(id);
+        std::unique_ptr<ChildProcess> saver = Start(
+            "save", options, c.byEnvironment ? std::optional<std::string>(id) : std::nullopt);
+        const uint64 target = c.ownWindow ? window : fClient->Root();
+        const Image expected
+            = c.ownWindow ? expected_pattern(300, 200) : expected_pattern(1024, 768);
+        ASSERT_EQ(first_difference(WaitForPixels(target, expected), expected), std::nullopt)
+            << saver->Wait(0).err;
+
+        // What takes the picture away: a window over part of it or, the test's own window being
+        // the owner's to unmap, an unmap long enough for saverhost to see it; each then undone.
+        std::vector<std::string> ways { "covered", "covered again" };
+        if (c.ownWindow)
+            ways.push_back("unmapped");
+        for (const std::string& way : ways) {
+            SCOPED_TRACE(way);
+            uint64 cover = 0;
+            if (way == "unmapped") {
+                fClient->UnmapWindow(window);
+            } else {
+                // Over the window's middle, reaching out of it on the right.
+                cover = fClient->CreateWindow(200, 120, 180, 80, 0x808080);
+                ASSERT_NE(cover, 0u);
+                ASSERT_TRUE(first_difference(ReadPixels(target), expected).has_value())
+                    << "nothing covered";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (cover)
+                fClient->DestroyWindow(cover);
+            else
+                fClient->MapWindow(window);
+            const Clock::time_point uncovered = Clock::now();
+            Image shot = WaitForPixels(target, expected);
+            const double ms
+                = std::chrono::duration<double, std::milli>(Clock::now() - uncovered).count();
+            ASSERT_EQ(first_difference(shot, expected), std::nullopt)
+                << "not repainted " << ms << " ms after it was uncovered";
+            // A frame or two at 60 Hz; the bound only catches a picture that waits for the add-on.
+            EXPECT_LT(ms, 2000);
+            std::string key = std::string("repaint_ms_") + c.key + "_" + way;
+            std::replace(key.begin(), key.end(), ' ', '_');
+            RecordProperty(key, int(ms + 0.5));
+        }
+        Terminate(*saver);
+        if (window)
+            fClient->DestroyWindow(window);
+    }
 }
 
 TEST_F(SdlDisplayTest, AWindowIdThatNamesNoWindowIsAnError)
@@ -664,13 +703,6 @@ protected:
         std::ifstream in("/proc/" + std::to_string(std::atoi(pid.out.c_str())) + "/environ");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-
-    Image ReadPng(const std::string& path)
-    {
-        Image image;
-        read_png(path.c_str(), &image.pixels, &image.width, &image.height);
-        return image;
-    }
 };
 
 TEST_F(MonitorTest, MonitorNCoversThatMonitor)
@@ -776,7 +808,7 @@ TEST_F(MonitorTest, AllMonitorsRunsASaverOnEachAndEndsThemTogether)
         EXPECT_TRUE(std::filesystem::exists(Settings()));
         // Each saver's snapshot is a file of its own.
         for (size_t i = 0; i < 2; i++) {
-            Image snapshot = ReadPng(fDir.File("snapshot-" + std::to_string(i) + ".png"));
+            Image snapshot = Image::Read(fDir.File("snapshot-" + std::to_string(i) + ".png"));
             EXPECT_EQ(first_difference(
                           snapshot, expected_pattern(kMonitors[i].width, kMonitors[i].height)),
                 std::nullopt);
@@ -802,33 +834,48 @@ TEST_F(MonitorTest, TheSaversEndWhenTheirParentIsKilled)
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }
 
+// Read-only for one saver, and for the savers of every monitor, the first's included.
 TEST_F(MonitorTest, AReadOnlySaverLeavesTheSettingsAlone)
 {
     fEnvironment.push_back({ "SAVERHOST_READ_ONLY_SETTINGS", "1" });
-    std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "1" });
-    ASSERT_NE(FindWindow(*saver), 0u);
-    Terminate(*saver);
-    EXPECT_FALSE(std::filesystem::exists(Settings()));
+    const struct {
+        std::vector<std::string> place;
+        size_t windows;
+    } cases[] = {
+        { { "--monitor", "1" }, 1 },
+        { { "--all-monitors" }, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place[0]);
+        std::unique_ptr<ChildProcess> saver = Start("save", c.place);
+        ASSERT_EQ(FindWindows(c.windows).size(), c.windows) << saver->Wait(1).err;
+        Terminate(*saver);
+        EXPECT_TRUE(FindWindows(0).empty()) << "every saver ended";
+        EXPECT_FALSE(std::filesystem::exists(Settings()));
+    }
+}
+
+// A saver that dies ends the others, and saverhost says which one ended and how. (SIGKILL, as the
+// kernel's OOM killer sends it: a sanitizer's run-time would catch a SIGSEGV and exit instead.)
+TEST_F(MonitorTest, ASaverThatDiesIsNamed)
+{
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--all-monitors" });
+    std::vector<uint64> windows = FindWindows(2);
+    ASSERT_EQ(windows.size(), 2u) << saver->Wait(1).err;
+    ChildResult pid = Tool("xdotool", { "getwindowpid", std::to_string(windows[1]) });
+    ASSERT_GT(std::atoi(pid.out.c_str()), 0) << pid.err;
+    ASSERT_EQ(kill(std::atoi(pid.out.c_str()), SIGKILL), 0);
+    ChildResult result = saver->Wait(10);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(result.err, "saverhost: the saver on monitor 1 ended by signal SIGKILL (Killed)\n");
+    EXPECT_TRUE(FindWindows(0).empty()) << "every saver ended";
 }
 
 // --- HiDPI ---------------------------------------------------------------------------------
 
 // The rows at the bottom of a settings panel that are mostly its light grey: the credit strip
 // and the row between it and the preview.
-int32 credit_rows(const Image& panel)
-{
-    const rgb_color grey = { 216, 216, 216, 255 };
-    int32 rows = 0;
-    for (int32 y = panel.height - 1; y >= 0; y--, rows++) {
-        int32 count = 0;
-        for (int32 x = 0; x < panel.width; x++)
-            count += same_rgb(panel.At(x, y), grey);
-        if (count * 2 < panel.width)
-            break;
-    }
-    return rows;
-}
-
 TEST_F(SdlDisplayTest, TheCreditLineFollowsTheDisplaysScale)
 {
     if (std::string(ORREN_KORVE).empty())
@@ -876,6 +923,117 @@ TEST_F(SdlDisplayTest, TheCreditLineFollowsTheDisplaysScale)
             continue;
         }
         EXPECT_NEAR(strip, *base * c.scale, 1.0);
+    }
+}
+
+// --- Window managers -----------------------------------------------------------------------
+
+// The first row from the top with any pixel of a settings panel's light grey; the height when none.
+int32 first_grey_row(const Image& panel)
+{
+    const rgb_color grey = { 216, 216, 216, 255 };
+    for (int32 y = 0; y < panel.height; y++) {
+        for (int32 x = 0; x < panel.width; x++) {
+            if (same_rgb(panel.At(x, y), grey))
+                return y;
+        }
+    }
+    return panel.height;
+}
+
+// i3, a tiling window manager, on the test's display: the one window there is gets the whole
+// screen, whatever size it asked for (no bar, no border, by the configuration written here).
+class TilingTest : public SdlDisplayTest {
+protected:
+    void SetUp() override
+    {
+        if (!program_in_path("i3"))
+            GTEST_SKIP() << "i3 is not installed";
+        SdlDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const std::string config = fDir.File("i3.config");
+        std::ofstream(config) << "# i3 config file (v4)\n"
+                              << "ipc-socket " << fDir.File("i3.socket") << "\n"
+                              << "default_border none\n"
+                              << "default_floating_border none\n";
+        fWindowManager = std::make_unique<ChildProcess>(fDir.Path());
+        fWindowManager->SetEnv("DISPLAY", fServer->Name());
+        fWindowManager->SetEnv("HOME", fDir.Path());
+        ASSERT_TRUE(fWindowManager->Start("i3", { "-c", config }));
+        // It says it manages the screen on the root window.
+        Clock::time_point deadline = Clock::now() + kSettleTimeout;
+        while (Clock::now() < deadline && fWindowManager->Running()
+            && fClient->Property32(fClient->Root(), "_NET_SUPPORTING_WM_CHECK").empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(fClient->Property32(fClient->Root(), "_NET_SUPPORTING_WM_CHECK").empty())
+            << fWindowManager->Wait(0).err;
+    }
+
+    void TearDown() override
+    {
+        if (fWindowManager) {
+            fWindowManager->Signal(SIGTERM);
+            fWindowManager->Wait(10);
+        }
+    }
+
+    static constexpr int32 kTiledWidth = 1024;
+    static constexpr int32 kTiledHeight = 768;
+    std::unique_ptr<ChildProcess> fWindowManager;
+};
+
+// The window manager sizes the window after it is mapped; the add-on starts at the size it gave,
+// so the first frame has it, and the settings panel is laid out for it: its credit strip along the
+// tiled window's bottom, not across its middle where the size asked for ended.
+TEST_F(TilingTest, TheAddonStartsAtTheTiledSize)
+{
+    if (std::string(ORREN_KORVE).empty())
+        GTEST_SKIP() << "OrrenKorve is not built";
+    fAddon = ORREN_KORVE;
+    const std::string frames = fDir.File("frames");
+    std::unique_ptr<ChildProcess> saver = Start("save",
+        { "--size", "320x240", "--duration", "0.5", "--record", frames, "--record-interval",
+            "50" });
+    ChildResult result = saver->Wait(10);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    Image first = Image::Read(frames + "/frame-000000.png");
+    EXPECT_EQ(first.width, kTiledWidth);
+    EXPECT_EQ(first.height, kTiledHeight);
+
+    std::unique_ptr<ChildProcess> config
+        = Start("config", { "--size", "400x300", "--duration", "1" });
+    result = config->Wait(10);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    Image panel = ReadSnapshot();
+    ASSERT_EQ(panel.width, kTiledWidth);
+    ASSERT_EQ(panel.height, kTiledHeight);
+    const int32 strip = credit_rows(panel);
+    EXPECT_GT(strip, 10) << "no credit strip at the bottom";
+    // Above the strip, only the preview: no grey band left where a 300-row panel would end.
+    EXPECT_EQ(first_grey_row(panel), panel.height - strip);
+}
+
+// A window manager that does not map the window (yet): the run starts all the same once it has
+// waited its short while, shows the picture when the window is mapped at last, and a signal ends
+// it cleanly even while the window is still unmapped.
+TEST_F(SdlDisplayTest, AWindowManagerThatHoldsTheMapBackDelaysTheRunOnlyBriefly)
+{
+    ASSERT_TRUE(fClient->RedirectMaps());
+    for (bool mapLate : { true, false }) {
+        SCOPED_TRACE(mapLate ? "mapped late" : "never mapped");
+        std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "200x150" });
+        const uint64 window = fClient->NextMapRequest(8000);
+        ASSERT_NE(window, 0u) << saver->Wait(0).err;
+        // Longer than saverhost waits for an answer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        ASSERT_TRUE(saver->Running()) << saver->Wait(0).err;
+        if (mapLate) {
+            fClient->MapWindow(window);
+            const Image expected = expected_pattern(200, 150);
+            EXPECT_EQ(first_difference(WaitForPixels(window, expected), expected), std::nullopt);
+        }
+        Terminate(*saver);
     }
 }
 

@@ -20,10 +20,7 @@ constexpr rgb_color kBare = { 63, 63, 63, 255 };
 
 class SwayTest : public WaylandSaverTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        sServer = new SwayServer({ "1920x1080", "1280x720" });
-    }
+    static void SetUpTestSuite() { sServer = new SwayServer({ "1920x1080", "1280x720" }); }
 
     static void TearDownTestSuite()
     {
@@ -112,8 +109,7 @@ TEST_F(SwayTest, AfterOneSweepNothingOfTheDesktopShows)
     ASSERT_EQ(shot.width, kWidth[1]);
     EXPECT_EQ(count_pixels(shot, SwayServer::kDesktop), 0u);
     EXPECT_EQ(count_pixels(shot, kBare), 0u);
-    EXPECT_LT(count_pixels(shot, { 0, 0, 0, 255 }), shot.pixels.size() * 9 / 10)
-        << "no picture";
+    EXPECT_LT(count_pixels(shot, { 0, 0, 0, 255 }), shot.pixels.size() * 9 / 10) << "no picture";
     Terminate(*saver);
 }
 
@@ -210,6 +206,21 @@ TEST_F(SwayTest, ConfigIsAWindowThatFollowsItsSize)
     ASSERT_EQ(snapshot.height, 480);
     EXPECT_TRUE(same_rgb(snapshot.At(0, 0), grey)) << describe(snapshot.At(0, 0));
     EXPECT_TRUE(same_rgb(snapshot.At(639, 479), grey)) << describe(snapshot.At(639, 479));
+}
+
+// sway tiles the one window there is over the whole output, whatever size it asked for: the add-on
+// starts at that size, so the very first frame recorded already has it.
+TEST_F(SwayTest, TheAddonStartsAtTheTiledSize)
+{
+    const std::string frames = fDir.File("frames");
+    std::unique_ptr<ChildProcess> saver = Start("save",
+        { "--size", "320x240", "--duration", "0.5", "--record", frames, "--record-interval",
+            "50" });
+    ChildResult result = saver->Wait(10);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    Image first = Image::Read(frames + "/frame-000000.png");
+    EXPECT_EQ(first.width, kWidth[0]);
+    EXPECT_EQ(first.height, kHeight[0]);
 }
 
 TEST_F(SwayTest, TheCreditStripFollowsTheOutputsScale)
@@ -352,8 +363,8 @@ protected:
         fServer.Prepare(*idle);
         const std::string program = SAVERHOST;
         const char* path = std::getenv("PATH");
-        idle->SetEnv("PATH",
-            program.substr(0, program.rfind('/')) + ":" + (path ? path : "/usr/bin:/bin"));
+        idle->SetEnv(
+            "PATH", program.substr(0, program.rfind('/')) + ":" + (path ? path : "/usr/bin:/bin"));
         idle->SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
         EXPECT_TRUE(idle->Start("swayidle", args));
         return idle;

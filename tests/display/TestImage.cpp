@@ -1,6 +1,6 @@
 #include "TestImage.h"
 
-#include "interface/PngReader.h"
+#include "PngReader.h"
 
 #include <sstream>
 

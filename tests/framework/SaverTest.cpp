@@ -4,9 +4,12 @@
 #include "ResumeInterposer.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
+#include "kernel/AutoLocker.h"
 #include "kernel/Kernel.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -78,6 +81,41 @@ TEST_F(SaverTest, TicksOnItsOwnThreadHoldingTheSemaphoreAndTheWindowLock)
     lib->module_stop_saving();
     expect_no_saver_objects();
     EXPECT_EQ(state->saversDeleted, 1);
+}
+
+// The pause after every cycle, and the one pause between the cycle that first sees the window
+// showing and the first Tick, at the interval every saver of this program uses. Ticks are never
+// closer than the interval (a pause never ends early), and the closest two are well under twice
+// it: a pause of twice the interval would make every gap at least that.
+TEST_F(SaverTest, TicksComeOneIntervalApartAfterOnePauseOnceTheWindowShows)
+{
+    constexpr bigtime_t kRealInterval = 20000;
+    constexpr int32 kGaps = 20;
+    state->tickInterval = kRealInterval;
+    HeadlessWindow& window = Window(64, 48, false);
+    lib->module_start_saving(window.HostView());
+    ASSERT_TRUE(LetPollsPass(window.Window(), 2));
+    bigtime_t shown;
+    {
+        // The thread's next look at the window comes after this, so it sees it showing then;
+        // held for a few intervals, so that by then the thread waits for the lock, and a first
+        // Tick without the pause would follow at once.
+        AutoLocker<BWindow> lock(window.Window());
+        window.Window()->Show();
+        snooze(3 * kRealInterval);
+        shown = system_time();
+    }
+    ASSERT_TRUE(wait_until([&] { return state->ticks > kGaps; }));
+    lib->module_stop_saving();
+
+    EXPECT_GE(state->tickTimes[0] - shown, kRealInterval) << "no pause before the first Tick";
+    bigtime_t closest = INT64_MAX;
+    for (int32 i = 1; i <= kGaps; i++) {
+        const bigtime_t gap = state->tickTimes[i] - state->tickTimes[i - 1];
+        EXPECT_GE(gap, kRealInterval) << "tick " << i;
+        closest = std::min(closest, gap);
+    }
+    EXPECT_LT(closest, kRealInterval * 3 / 2);
 }
 
 TEST_F(SaverTest, AViewInNoWindowIsPolledUntilItJoinsOne)

@@ -4,10 +4,10 @@
 // tried both as a whole ELF file and as a bare container. Decoded containers must survive a round
 // trip through the encoder.
 #include "format/AppVersionRecord.h"
+#include "format/ResourceContainer.h"
 #include "info/IconImage.h"
 #include "info/InfoReport.h"
 #include "info/MemoryByteSource.h"
-#include "format/ResourceContainer.h"
 #include "info/ResourceFile.h"
 #include "info/ResourceFormatter.h"
 
@@ -40,7 +40,7 @@ void check_printed(const std::vector<ResourceEntry>& entries)
         check_printable(text);
         check(size_t(std::count(text.begin(), text.end(), '\n')) == entries.size() + 2);
     } else {
-        std::string line = InfoReport::ErrorLine("addon.so", error);
+        std::string line = InfoReport::kSay.Line("addon.so: " + error);
         check_printable(line);
         check(std::count(line.begin(), line.end(), '\n') == 1);
     }
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         round_trip(entries);
     } else {
         check(entries.empty() && !error.empty());
-        check_printable(InfoReport::ErrorLine("addon.so", error));
+        check_printable(InfoReport::kSay.Line("addon.so: " + error));
     }
 
     entries.clear();

@@ -1,6 +1,6 @@
 // The files that make saverhost at home on a desktop: its manual page, which must format without
-// warnings and name everything the usage names, and OrrenKorve's description for xscreensaver's
-// settings dialog, whose command lines saverhost must take.
+// warnings (UsageTablesTest holds what it says to the usage), and OrrenKorve's description for
+// xscreensaver's settings dialog, whose command lines saverhost must take.
 #include "ChildProcess.h"
 #include "CommandLine.h"
 #include "HostTestFiles.h"
@@ -10,48 +10,6 @@
 #include <set>
 
 namespace {
-
-// "--size" as a manual page writes it.
-std::string roff(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text)
-        escaped += c == '-' ? std::string("\\-") : std::string(1, c);
-    return escaped;
-}
-
-// The options ("--size") named in `text`.
-std::set<std::string> options_in(const std::string& text)
-{
-    std::set<std::string> found;
-    for (std::string::size_type at = 0; (at = text.find("--", at)) != std::string::npos;) {
-        std::string::size_type end = at + 2;
-        while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '-'))
-            end++;
-        if (end > at + 2)
-            found.insert(text.substr(at, end - at));
-        at = end;
-    }
-    return found;
-}
-
-// The environment variables ("XDG_CONFIG_HOME") named in `text`: words of four or more capitals
-// and underscores.
-std::set<std::string> variables_in(const std::string& text)
-{
-    std::set<std::string> found;
-    std::string word;
-    for (char c : text + " ") {
-        if ((c >= 'A' && c <= 'Z') || (c == '_' && !word.empty())) {
-            word += c;
-            continue;
-        }
-        if (word.size() >= 4)
-            found.insert(word);
-        word.clear();
-    }
-    return found;
-}
 
 class DesktopFiles : public ::testing::Test {
 protected:
@@ -79,28 +37,6 @@ TEST_F(DesktopFiles, ManPageFormatsWithoutWarnings)
         fDir.Path(), "groff", { "-man", "-z", "-ww", MAN_PAGE }, { { "LC_ALL", "C.UTF-8" } });
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
-}
-
-TEST_F(DesktopFiles, ManPageNamesEveryOptionVariableAndStatus)
-{
-    std::string page = read_file(MAN_PAGE);
-    ASSERT_FALSE(page.empty());
-    std::string usage = CommandLine::Usage();
-    std::set<std::string> options = options_in(usage);
-    EXPECT_GT(options.size(), 20u);
-    for (const std::string& option : options)
-        EXPECT_NE(page.find(roff(option)), std::string::npos) << option;
-    std::string::size_type section = page.find(".SH ENVIRONMENT");
-    ASSERT_NE(section, std::string::npos);
-    std::string pageEnvironment = page.substr(section, page.find(".SH", section + 1) - section);
-    std::string environment = usage.substr(usage.find("environment:"));
-    EXPECT_GE(variables_in(environment).size(), 5u);
-    for (const std::string& variable : variables_in(environment))
-        EXPECT_NE(pageEnvironment.find(variable), std::string::npos) << variable;
-    for (const char* command : { "save", "config", "info" })
-        EXPECT_NE(page.find(".B " + std::string(command) + "\n"), std::string::npos) << command;
-    for (const char* status : { ".B 0\n", ".B 1\n", ".B 2\n", ".B 3\n" })
-        EXPECT_NE(page.find(status), std::string::npos) << status;
 }
 
 TEST_F(DesktopFiles, OrrenkorvesPageFormatsAndNamesOnlyOptionsSaverhostTakes)

@@ -89,8 +89,13 @@ TEST(DesktopOptions, EachMonitorsSaverGetsItsMonitorAndFilesOfItsOwn)
             "save --snapshot=shot --monitor 0 --snapshot shot-0" },
         { { "save", "--snapshot", "a.b/shot", "--all-monitors" }, 2,
             "save --snapshot a.b/shot --monitor 2 --snapshot a.b/shot-2" },
+        // A leading dot starts a name, not an extension.
+        { { "save", "--snapshot", "out/.shot", "--all-monitors" }, 1,
+            "save --snapshot out/.shot --monitor 1 --snapshot out/.shot-1" },
         { { "save", "--all-monitors", "--record", "frames" }, 1,
             "save --record frames --monitor 1 --record frames/monitor-1" },
+        { { "save", "--all-monitors", "--record", "frames/" }, 2,
+            "save --record frames/ --monitor 2 --record frames/monitor-2" },
         // After "--" everything is the add-on, even a name that looks like the option.
         { { "save", "--all-monitors", "--", "--all-monitors" }, 0,
             "save --monitor 0 -- --all-monitors" },
@@ -110,11 +115,11 @@ TEST(DesktopOptions, EachOfTheSaversStartedTogetherSeesAClockOfItsOwn)
 {
     const struct {
         const char* value; // null: unset
-        int32 index;
+        std::optional<int32> index;
         bool warned;
     } cases[] = {
-        { nullptr, 0, false },
-        { "", 0, false },
+        { nullptr, std::nullopt, false },
+        { "", std::nullopt, false },
         { "0", 0, false },
         { "1", 1, false },
         { "63", 63, false },
@@ -144,6 +149,12 @@ TEST(DesktopOptions, EachOfTheSaversStartedTogetherSeesAClockOfItsOwn)
     // than any spread of their start times.
     EXPECT_EQ(SaverIndex::ClockOffset(0), 0);
     EXPECT_EQ(SaverIndex::ClockOffset(2), 7200);
+    // An index given wins over the monitor a window lies on; without either, 0.
+    EXPECT_EQ(SaverIndex::Choose(1, 3), 1);
+    EXPECT_EQ(SaverIndex::Choose(0, 3), 0);
+    EXPECT_EQ(SaverIndex::Choose(std::nullopt, 3), 3);
+    EXPECT_EQ(SaverIndex::Choose(std::nullopt, std::nullopt), 0);
+    EXPECT_EQ(SaverIndex::Choose(std::nullopt, SaverIndex::kMaxIndex + 1), 0);
     EXPECT_NE(CommandLine::Usage().find(SaverIndex::kVariable), std::string::npos);
 }
 

@@ -143,6 +143,66 @@ TEST_F(SaverhostFaults, AnUnwritableSettingsFolderSaysSoExitsOneAndKeepsTheOldFi
     EXPECT_TRUE(temporaries_of(folder, "probe.settings").empty());
 }
 
+// Memory that runs out at any point of a run, the way `ulimit -v` makes it run out for a large
+// window: the window's pixels, or the copy the display shows, cannot be had. The run ends with
+// status 1 and one line, in the order of a normal end (the add-on stopped, cleaned up and its
+// settings kept, its window closed, and only then unloaded), never with a crash. Each point is
+// one more large allocation allowed, until the run no longer meets the failure at all.
+TEST_F(SaverhostFaults, MemoryRunningOutAtAnyPointEndsTheRunInTheNormalOrder)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator cannot be preloaded over, and dies rather than fails";
+#endif
+    struct Case {
+        const char* command;
+        std::string addon;
+    };
+    std::vector<Case> cases { { "save", HOST_PROBE }, { "config", HOST_PROBE } };
+    if (ORREN_KORVE[0] != '\0')
+        cases.insert(cases.end(), { { "save", ORREN_KORVE }, { "config", ORREN_KORVE } });
+    for (const Case& c : cases) {
+        const bool probe = c.addon == HOST_PROBE;
+        int points = 0;
+        for (int allowed = 0; allowed < 10; allowed++) {
+            SCOPED_TRACE(std::string(c.command) + " " + c.addon + ", failing after "
+                + std::to_string(allowed));
+            std::filesystem::remove(Settings());
+            // A window of 240000 bytes; nothing else a run asks for is as large.
+            ChildResult r = Run({ c.command, "--headless", "--size", "300x200", "--duration", "0.2",
+                                    "--settings", Settings(), c.addon },
+                { { "LD_PRELOAD", FAILING_ALLOCATOR }, { "FAILING_ALLOCATOR_OVER", "200000" },
+                    { "FAILING_ALLOCATOR_AFTER", std::to_string(allowed) } });
+            ASSERT_FALSE(r.timedOut);
+            ASSERT_EQ(r.termSignal, 0) << r.err;
+            if (r.exitStatus == 0)
+                break;
+            points++;
+            EXPECT_EQ(r.exitStatus, 1);
+            EXPECT_EQ(r.err, "saverhost: out of memory\n");
+            // Initialised, so cleaned up: the settings are kept, and say in which order it went.
+            BMessage settings;
+            ASSERT_TRUE(read_settings(Settings(), &settings));
+            if (!probe)
+                continue;
+            std::vector<std::string> calls;
+            const char* call;
+            for (int32 i = 0; settings.FindString("calls", i, &call) == B_OK; i++)
+                calls.push_back(call);
+            const std::string start
+                = std::string("start_") + (c.command[0] == 's' ? "saving" : "config");
+            const std::string stop
+                = std::string("stop_") + (c.command[0] == 's' ? "saving" : "config");
+            if (calls.size() == 2)
+                EXPECT_EQ(calls, (std::vector<std::string> { "initialize", "cleanup" }));
+            else
+                EXPECT_EQ(
+                    calls, (std::vector<std::string> { "initialize", start, stop, "cleanup" }));
+        }
+        // The window's pixels, and the copy the display shows: after the start.
+        EXPECT_GE(points, 2) << c.command << " " << c.addon;
+    }
+}
+
 struct HangCase {
     const char* command;
     const char* hangsIn; // HANGING_ADDON_IN

@@ -5,11 +5,10 @@
 // which never ends), "load" (a static initialiser), "initialize", "start_saving", "start_config"
 // or "cleanup" (waits on a semaphore nobody releases) or "view" (the destructor of a view it added
 // to the host's view waits on that semaphore) or "lock" (a thread it starts takes the window's lock
-// and keeps it; it says so once the host's main thread waits in the kernel, for that lock, so that
-// a signal sent then finds the host stuck). HANGING_ADDON_FOR_MS=N makes that call return after
-// N milliseconds instead of never; the worker counts them in naps, so that time the process spends
-// stopped does not count. HANGING_ADDON_ENTERED=FILE creates FILE when the named call begins.
-// Without a knob every call returns at once.
+// and keeps it; the start returns once it has). HANGING_ADDON_FOR_MS=N makes that call return after
+// N milliseconds instead of never; the worker counts the time of its naps, each at most 20 ms, so
+// that time the process spends stopped does not count. HANGING_ADDON_ENTERED=FILE creates FILE
+// when the named call begins. Without a knob every call returns at once.
 // The settings it hands back hold "class" "HangingAddon" and "runs", one more than it was given.
 #include "ModuleEntryPoints.h"
 #include "app/BMessage.h"
@@ -17,14 +16,11 @@
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #define HANGING_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -89,36 +85,31 @@ int32 work(void*)
 {
     bigtime_t slept = 0;
     for (;;) {
+        const bigtime_t before = system_time();
+        snooze(kNap);
         if (gWorkerMayEnd.load()) {
-            // A stuck worker ignores the request; a slow one ends when its time is up.
+            // A stuck worker ignores the request; a slow one ends when its time is up. A nap
+            // counts as long as it took (a loaded machine makes naps long), but never more than
+            // a few naps (the process spent the rest stopped).
             bigtime_t time = hang_time();
             if (!gWorkerStuck.load() || (time >= 0 && slept >= time))
                 return 0;
-            slept += kNap;
+            slept += std::min(system_time() - before, 10 * kNap);
         }
-        snooze(kNap);
     }
 }
 
-// Whether the process's main thread is in futex(2), as a thread waiting for a lock is (with its
-// system call's number first in /proc's "syscall").
-bool main_thread_waits_for_a_lock()
-{
-    std::ifstream file("/proc/self/task/" + std::to_string(getpid()) + "/syscall");
-    long number = -1;
-    return file >> number && number == SYS_futex;
-}
+// Released once the locker holds the lock (or has found it cannot take it).
+sem_id gLockTaken = -1;
 
 // Holds the window's lock as a thread stuck in a drawing call would.
 int32 hold_lock(void* data)
 {
     BWindow* window = static_cast<BWindow*>(data);
-    if (!window->Lock())
+    const bool locked = window->Lock();
+    release_sem(gLockTaken);
+    if (!locked)
         return 0;
-    // Once the host waits for the lock it goes on waiting until the watchdog ends it. Without
-    // /proc, a second is time enough for a round of its loop.
-    for (int tries = 0; tries < 1000 && !main_thread_waits_for_a_lock(); tries++)
-        snooze(1000);
     enter("lock");
     block();
     window->Unlock();
@@ -142,8 +133,13 @@ void start(const char* call, BView* view)
     gWorker = spawn_thread(work, "HangingWorker", B_NORMAL_PRIORITY, nullptr);
     resume_thread(gWorker);
     if (hangs_in("lock") && view->Window() != nullptr) {
+        // The start returns with the lock held, so that the host's first frame waits for it
+        // whenever the signal comes: no round of the host's loop can end before that.
+        gLockTaken = create_sem(0, "HangingLockTaken");
         gLocker = spawn_thread(hold_lock, "HangingLocker", B_NORMAL_PRIORITY, view->Window());
-        resume_thread(gLocker);
+        if (resume_thread(gLocker) == B_OK)
+            acquire_sem(gLockTaken);
+        delete_sem(gLockTaken);
     }
     if (hangs_in("view") && view->Window() != nullptr && view->Window()->Lock()) {
         view->AddChild(new StubbornView);

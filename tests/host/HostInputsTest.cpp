@@ -260,6 +260,38 @@ TEST_F(Saverhost, SettingsThatDoNotUnflattenAreNotWritten)
         EXPECT_EQ(name.find(".probe.settings."), std::string::npos) << name;
 }
 
+// A size of 0 or less is no size: what the add-on handed back is not a flattened message, except
+// for nothing at all with 0, which is no settings.
+TEST_F(Saverhost, SettingsHandedBackWithoutASizeAreNotWritten)
+{
+    ASSERT_TRUE(ran_cleanly(Run(ProbeRun("save"))));
+    const std::string good = read_file(Settings());
+    const struct {
+        const char* what;
+        std::map<std::string, std::optional<std::string>> env;
+        int status;
+    } cases[] = {
+        { "nothing with 100",
+            { { "HOST_PROBE_CLEANUP_NOTHING", "1" }, { "HOST_PROBE_CLEANUP_SIZE", "100" } }, 1 },
+        { "a message with -1", { { "HOST_PROBE_CLEANUP_SIZE", "-1" } }, 1 },
+        { "a message with 0", { { "HOST_PROBE_CLEANUP_SIZE", "0" } }, 1 },
+        { "nothing with 0",
+            { { "HOST_PROBE_CLEANUP_NOTHING", "1" }, { "HOST_PROBE_CLEANUP_SIZE", "0" } }, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildResult r = Run(ProbeRun("save"), c.env);
+        EXPECT_EQ(r.exitStatus, c.status) << r.err;
+        EXPECT_EQ(count_lines(r.err), c.status) << r.err;
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find("not a flattened message; " + Settings() + " is kept"),
+                std::string::npos)
+                << r.err;
+        }
+        EXPECT_EQ(read_file(Settings()), good);
+    }
+}
+
 // Without /proc the unnamed temporary cannot be named through /proc/self/fd; the settings are
 // saved all the same, and nothing is left beside them.
 TEST_F(Saverhost, SavesTheSettingsWithoutProc)
@@ -291,18 +323,27 @@ TEST_F(Saverhost, SavesTheSettingsWithoutProc)
 }
 
 // The reason reaches the user; the settings are still written, since a lost picture is no reason
-// to lose them too.
+// to lose them too. The snapshot's folder goes away during the run.
 TEST_F(Saverhost, ASnapshotThatCannotBeWrittenSaysWhyAndTheSettingsAreKept)
 {
-    const std::string snapshot = fDir / "taken.png";
-    ASSERT_EQ(mkdir(snapshot.c_str(), 0700), 0);
-    ChildResult r = Run(ProbeRun("save", { "--snapshot", snapshot }));
+    const std::string folder = fDir / "shots";
+    const std::string ready = fDir / "ready";
+    ChildProcess child(fDir.Path());
+    for (const auto& [name, value] : Env({ { "HOST_PROBE_READY", ready } }))
+        child.SetEnv(name, value);
+    ASSERT_TRUE(child.Start(SAVERHOST,
+        { "save", "--headless", "--duration", "1", "--settings", Settings(), "--snapshot",
+            folder + "/taken.png", HOST_PROBE }));
+    ASSERT_TRUE(wait_for_file(ready));
+    std::filesystem::rename(folder, fDir / "gone");
+    ChildResult r = child.Wait();
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     EXPECT_EQ(count_lines(r.err), 1) << r.err;
-    EXPECT_NE(r.err.find("Is a directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(folder + " does not exist"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("general error"), std::string::npos) << r.err;
     BMessage settings;
     EXPECT_TRUE(read_settings(Settings(), &settings));
+    EXPECT_EQ(list_folder(fDir / "gone"), std::vector<std::string> {});
 }
 
 // Pictures are ordinary files: their mode is the user's umask's to choose, not ours.

@@ -7,7 +7,8 @@
 // HOST_PROBE_CLEANED=FILE creates FILE when module_cleanup is about to return its settings, that
 // is just before the host writes them; HOST_PROBE_CLEANUP_NOTHING=1 hands back no settings;
 // HOST_PROBE_PAD=N makes them N bytes larger; HOST_PROBE_LEAK=1 leaves its thread running after the
-// stop; HOST_PROBE_CLEANUP_GARBAGE=N hands back N bytes that are not a flattened message.
+// stop; HOST_PROBE_CLEANUP_GARBAGE=N hands back N bytes that are not a flattened message;
+// HOST_PROBE_CLEANUP_SIZE=N hands back the size N with its settings (or with nothing).
 #include "ModuleEntryPoints.h"
 #include "app/BMessage.h"
 #include "interface/BView.h"
@@ -166,8 +167,13 @@ PROBE_EXPORT void module_cleanup(void** outSettings, int32* outSize)
     delete gState;
     gState = nullptr;
 
-    if (env_set("HOST_PROBE_CLEANUP_NOTHING"))
+    // The size handed back, whatever the buffer is.
+    const char* handedSize = std::getenv("HOST_PROBE_CLEANUP_SIZE");
+    if (env_set("HOST_PROBE_CLEANUP_NOTHING")) {
+        if (handedSize != nullptr)
+            *outSize = int32(std::atoi(handedSize));
         return;
+    }
     if (const char* garbage = std::getenv("HOST_PROBE_CLEANUP_GARBAGE")) {
         size_t size = size_t(std::atoi(garbage));
         if (size > 0 && (*outSettings = std::malloc(size)) != nullptr) {
@@ -183,7 +189,7 @@ PROBE_EXPORT void module_cleanup(void** outSettings, int32* outSize)
         return;
     }
     *outSettings = buffer;
-    *outSize = int32(size);
+    *outSize = handedSize != nullptr ? int32(std::atoi(handedSize)) : int32(size);
     if (const char* cleaned = std::getenv("HOST_PROBE_CLEANED")) {
         if (FILE* file = std::fopen(cleaned, "w"))
             std::fclose(file);

@@ -38,3 +38,6 @@ struct SpecialFile {
     mode_t type;
 };
 std::vector<SpecialFile> make_special_files(const TempFolder& folder);
+// One of them at `path`: S_IFIFO, S_IFDIR or S_IFCHR (a copy of /dev/null); false when it cannot
+// be made (a device node without the privilege).
+bool make_special_file(mode_t type, const std::string& path);

@@ -59,6 +59,7 @@ protected:
             { "HOST_PROBE_LEAK", std::nullopt },
             { "HOST_PROBE_CLEANUP_NOTHING", std::nullopt },
             { "HOST_PROBE_CLEANUP_GARBAGE", std::nullopt },
+            { "HOST_PROBE_CLEANUP_SIZE", std::nullopt },
             { "HOST_PROBE_PAD", std::nullopt },
             { "HOST_PROBE_CLEANED", std::nullopt },
             { "HANGING_ADDON_IN", std::nullopt },

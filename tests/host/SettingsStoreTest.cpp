@@ -1,7 +1,6 @@
 #include "SettingsStore.h"
 
 #include "HostTestFiles.h"
-#include "ProtectedLink.h"
 #include "app/BMessage.h"
 
 #include <algorithm>
@@ -205,34 +204,6 @@ TEST(SettingsStore, DefaultPathFollowsXdgThenHome)
     }
 }
 
-TEST(SettingsStore, FollowsALinkOnlyWhereTheKernelsProtectedSymlinkRuleWould)
-{
-    struct Case {
-        const char* what;
-        uid_t linkOwner;
-        uid_t folderOwner;
-        mode_t folderMode;
-        bool followed;
-    };
-    const uid_t me = 1000, other = 2000, owner = 3000;
-    const Case cases[] = {
-        { "own link in /tmp", me, 0, 01777, true },
-        { "another's link in /tmp", other, 0, 01777, false },
-        { "the folder owner's link in a sticky shared folder", owner, owner, 01777, true },
-        { "another's link in a shared folder without the sticky bit", other, 0, 0777, true },
-        { "another's link in a sticky folder only the owner writes", other, 0, 01755, true },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        struct stat link {
-        }, folder {};
-        link.st_uid = c.linkOwner;
-        folder.st_uid = c.folderOwner;
-        folder.st_mode = S_IFDIR | c.folderMode;
-        EXPECT_EQ(ProtectedLink::MayFollow(link, folder, me), c.followed);
-    }
-}
-
 // A folder like /tmp, and in it a link that another user planted at the settings' name.
 TEST(SettingsStore, AnotherUsersLinkInAStickySharedFolderIsNotFollowed)
 {
@@ -364,7 +335,9 @@ TEST(SettingsStore, RemovesTheStaleTemporariesOfProcessesThatAreGone)
     const std::string stale = ".x.settings.tmp." + std::to_string(gone);
     const std::string live = ".x.settings.tmp." + std::to_string(alive);
     const std::string other = ".y.settings.tmp." + std::to_string(gone);
-    for (const std::string& name : { stale, live, other })
+    // Not a name saverhost writes, though its number is that of a process that is gone.
+    const std::string zero = ".x.settings.tmp.0" + std::to_string(gone);
+    for (const std::string& name : { stale, live, other, zero })
         write_file(folder / name, std::string(1000, 't'));
 
     std::string bytes = flattened("New");
@@ -375,7 +348,9 @@ TEST(SettingsStore, RemovesTheStaleTemporariesOfProcessesThatAreGone)
     waitpid(alive, nullptr, 0);
     std::vector<std::string> left = list_folder(folder.Path());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string> { live, other, "x.settings" }));
+    std::vector<std::string> kept { live, other, zero, "x.settings" };
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
 }
 
 // 64 bytes of garbage from the add-on's clean-up must not replace good settings.

@@ -71,10 +71,11 @@ TEST(StopWatchdog, SaysTheDeadlineInSecondsOrMilliseconds)
 
 // Arming again and again with calls that return quickly never ends the process, even when their
 // sum is far beyond the deadline.
+// (A deadline many times each call's length: a loaded machine may hold a call up for a while.)
 TEST(StopWatchdog, CallsThatReturnInTimeAreSpared)
 {
-    StopWatchdog dog(50);
-    for (int i = 0; i < 20; i++) {
+    StopWatchdog dog(300);
+    for (int i = 0; i < 60; i++) {
         StopWatchdog::Guard guard = dog.Arm("a quick call");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

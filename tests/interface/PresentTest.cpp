@@ -2,7 +2,7 @@
 #include "InterfaceTestSupport.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
-#include "interface/PngReader.h"
+#include "PngReader.h"
 #include "interface/PngWriter.h"
 #include "kernel/AutoLocker.h"
 #include "kernel/Kernel.h"

@@ -201,6 +201,18 @@ TEST_F(JuliaSaver, OneRenderAtATimeAndTheNextFollows)
     EXPECT_GT(drawnWhileFirst, 0u);
 }
 
+// As the platform lists them: the render thread at 10, above the tick thread's 5.
+TEST_F(JuliaSaver, TheRenderThreadRunsAtTenAndTheTickThreadAtFive)
+{
+    HeadlessWindow& window = Window(320, 240);
+    // A picture takes a while, so that its thread is there to be looked at.
+    window.Window()->SetDrawingPace(6000000);
+    lib->module_start_saving(window.HostView());
+    ASSERT_TRUE(wait_until([&] { return !render_threads().empty(); }));
+    EXPECT_EQ(thread_priorities("KorveSaverThread"), std::vector<int32> { 10 });
+    EXPECT_EQ(thread_priorities("SaverTick"), std::vector<int32> { 5 });
+}
+
 TEST_F(JuliaSaver, StoppingMidPictureKillsTheRenderAndLeavesTheHalfPicture)
 {
     HeadlessWindow& window = Window(1920, 1080, false);

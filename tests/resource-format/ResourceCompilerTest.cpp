@@ -106,7 +106,9 @@ TEST_F(ResourceCompilerTest, MistakesAreReportedWithTheirLine)
         { "string \"A\" 1 \"x\";", ":1: expected a type code" },
         { "string \"A\" 'MIMS' 1 \"x", ":1: unterminated string" },
         { "\nstring \"A\" 'MIMS' 1 \"two\nlines\";", ":2: unterminated string" },
-        { "string \"A\" 'MIMS' 1 \"\\q\";", ":1: unknown escape \\q" },
+        // Bytes of the source are echoed escaped, a backslash too.
+        { "string \"A\" 'MIMS' 1 \"\\q\";", ":1: unknown escape \\\\q" },
+        { "string \"A\" 'MIMS' 1 \"x\"; \x1b[2J", ":1: unexpected character '\\x1b'" },
         { "string \"A\" 'MIMS' 1 \"a\\x00b\";", ":1: a string resource cannot hold a NUL" },
         { "uint32 \"F\" 'APPF' 1 4294967296;", ":1: a value out of range" },
         { "uint32 \"F\" 'APPF' 1 -1;", ":1: a value out of range" },
@@ -210,3 +212,22 @@ TEST_F(ResourceCompilerTest, WrongCommandLinesSayHowToCallIt)
 }
 
 } // namespace
+
+// /dev/zero named by mistake: the compiler stops at the size no source comes near, instead of
+// reading until memory runs out.
+TEST_F(ResourceCompilerTest, ASourceFarLargerThanAnyIsRefused)
+{
+    ChildProcess child(fDir.Path());
+    // Under a memory limit, so that a compiler without its own limit fails quickly here too (a
+    // sanitizer's run-time needs more address space than any such limit leaves).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    child.LimitAddressSpace(size_t(1) << 30);
+#endif
+    ASSERT_TRUE(child.Start(RESCOMP, { "/dev/zero", Output() }));
+    ChildResult result = child.Wait(60);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(result.err,
+        "saver_rescomp: /dev/zero is larger than 16 MiB; it is not a resource source\n");
+    EXPECT_FALSE(std::ifstream(Output()).good());
+}

@@ -94,7 +94,46 @@ std::vector<std::string> installed_elf_files()
     return files;
 }
 
-TEST_F(InstalledSdk, RunPathsHaveNoEmptyOrRelativeEntries)
+// What is wrong with the run path entries of `file`: one that is empty or not anchored at / or
+// $ORIGIN is looked up from wherever the program happens to run; one that reaches the prefix
+// itself (or above it) looks for libraries where there are none of ours.
+std::vector<std::string> run_path_faults(const TempFolder& scratch, const std::string& file)
+{
+    std::vector<std::string> faults;
+    ChildResult r = run_child(scratch.Path(), "readelf", { "-d", file });
+    if (r.exitStatus != 0)
+        return { "readelf: " + r.err };
+    const fs::path prefix = fs::weakly_canonical(kPrefix);
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        // " 0x...1d (RUNPATH)            Library runpath: [a:b]", and the same for RPATH.
+        size_t open = line.find("path: [");
+        size_t close = line.rfind(']');
+        if ((line.find("(RUNPATH)") == std::string::npos
+                && line.find("(RPATH)") == std::string::npos)
+            || open == std::string::npos || close == std::string::npos || close < open)
+            continue;
+        std::string value = line.substr(open + 7, close - (open + 7));
+        std::string entries = value + ":";
+        for (size_t start = 0, end; (end = entries.find(':', start)) != std::string::npos;
+             start = end + 1) {
+            std::string entry = entries.substr(start, end - start);
+            const std::string origin = "$ORIGIN";
+            if (entry.rfind(origin, 0) == 0) {
+                fs::path folder = fs::weakly_canonical(
+                    fs::path(file).parent_path() / ("." + entry.substr(origin.size())));
+                fs::path inside = folder.lexically_relative(prefix);
+                if (inside.empty() || inside == "." || *inside.begin() == "..")
+                    faults.push_back("'" + entry + "' (" + folder.string() + ") in " + value);
+            } else if (entry.rfind("/", 0) != 0) {
+                faults.push_back("'" + entry + "' in " + value);
+            }
+        }
+    }
+    return faults;
+}
+
+TEST_F(InstalledSdk, RunPathsHaveNoEmptyRelativeOrPrefixEntries)
 {
     std::vector<std::string> files = installed_elf_files();
     std::set<std::string> names;
@@ -103,31 +142,8 @@ TEST_F(InstalledSdk, RunPathsHaveNoEmptyOrRelativeEntries)
     for (const char* expected :
         { "saverhost", "saver_rescomp", "libsaverplatform.so", "OrrenKorve.so", "Example.so" })
         EXPECT_TRUE(names.count(expected)) << expected;
-
-    for (const std::string& file : files) {
-        ChildResult r = run_child(fDir.Path(), "readelf", { "-d", file });
-        ASSERT_EQ(r.exitStatus, 0) << r.err;
-        std::istringstream lines(r.out);
-        for (std::string line; std::getline(lines, line);) {
-            // " 0x...1d (RUNPATH)            Library runpath: [a:b]", and the same for RPATH.
-            size_t open = line.find("path: [");
-            size_t close = line.rfind(']');
-            if ((line.find("(RUNPATH)") == std::string::npos
-                    && line.find("(RPATH)") == std::string::npos)
-                || open == std::string::npos || close == std::string::npos || close < open)
-                continue;
-            std::string value = line.substr(open + 7, close - (open + 7));
-            // An empty entry, or one not anchored at / or $ORIGIN, is looked up from wherever the
-            // program happens to run.
-            std::string entries = value + ":";
-            for (size_t start = 0, end; (end = entries.find(':', start)) != std::string::npos;
-                 start = end + 1) {
-                std::string entry = entries.substr(start, end - start);
-                EXPECT_TRUE(entry.rfind("/", 0) == 0 || entry.rfind("$ORIGIN", 0) == 0)
-                    << file << ": run path entry '" << entry << "' in " << value;
-            }
-        }
-    }
+    for (const std::string& file : files)
+        EXPECT_EQ(run_path_faults(fDir, file), std::vector<std::string> {}) << file;
 }
 
 TEST_F(InstalledSdk, HeadersIncludeOnlyInstalledHeaders)
@@ -277,12 +293,16 @@ TEST_F(InstalledSdk, PackagesCarryTheProjectVersion)
 
 // An author without CMake: the compiler, `pkg-config --cflags --libs saverhost`, and the resource
 // compiler (pkg-config's variable `rescomp`) writing an object of the resources to link in. The
-// linker's garbage collection and strip leave the resources where saverhost reads them.
+// linker's garbage collection and strip leave the resources where saverhost reads them. The
+// PKG_CONFIG_PATH is relative, as an author's in the prefix or beside it may be: the add-on's run
+// path must not be relative all the same.
 TEST_F(InstalledSdk, PkgConfigBuildsAnAddonWithItsResourcesThatSaverhostRuns)
 {
     std::string addon = fDir / "ByHand.so";
-    std::string command
-        = std::string("set -e; rescomp=$(pkg-config --variable=rescomp saverhost); ")
+    const std::string pkgconfig
+        = fs::relative(kPrefix + "/" + SDK_LIBDIR + "/pkgconfig", fDir.Path()).string();
+    std::string command = "set -e; export PKG_CONFIG_PATH=" + pkgconfig + "; "
+        + "rescomp=$(pkg-config --variable=rescomp saverhost); "
         + "\"$rescomp\" --object resources.o " + EXAMPLE_SOURCES + "/Example.resources; "
         + CXX_COMPILER + " " + SANITIZE_FLAGS
         + " -shared -fPIC -fvisibility=hidden -Wl,--gc-sections -o " + addon + " " + EXAMPLE_SOURCES
@@ -291,6 +311,7 @@ TEST_F(InstalledSdk, PkgConfigBuildsAnAddonWithItsResourcesThatSaverhostRuns)
         + addon;
     ChildResult build = Shell(command);
     ASSERT_EQ(build.exitStatus, 0) << build.err;
+    EXPECT_EQ(run_path_faults(fDir, addon), std::vector<std::string> {});
 
     ChildResult r = Saverhost({ "save", "--headless", "--duration", "0.3", "--settings",
         fDir / "ByHand.settings", addon });

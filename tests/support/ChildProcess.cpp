@@ -174,6 +174,9 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     rlimit limit {};
     if (fFileSizeLimit)
         limit.rlim_cur = limit.rlim_max = *fFileSizeLimit;
+    rlimit space {};
+    if (fAddressSpaceLimit)
+        space.rlim_cur = space.rlim_max = *fAddressSpaceLimit;
 
     pid_t pid = fork();
     if (pid < 0)
@@ -203,6 +206,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 die("file size limit");
         }
+        if (fAddressSpaceLimit && setrlimit(RLIMIT_AS, &space) != 0)
+            die("address space limit");
         if (fUser
             && (setgroups(0, nullptr) != 0 || setgid(fUser->second) != 0
                 || setuid(fUser->first) != 0))

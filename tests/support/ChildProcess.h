@@ -1,6 +1,6 @@
 // Runs a program as a child process for tests: arguments, environment changes for the child only,
-// stdout and stderr captured in files, an optional file-size limit or other user, descriptors
-// handed on, signals, and a wait that gives up (and kills) after a timeout.
+// stdout and stderr captured in files, optional file-size and memory limits or another user,
+// descriptors handed on, signals, and a wait that gives up (and kills) after a timeout.
 #pragma once
 
 #include <map>
@@ -33,6 +33,8 @@ public:
     void SetEnv(const std::string& name, std::optional<std::string> value);
     // RLIMIT_FSIZE for the child, with SIGXFSZ ignored so that writes fail with EFBIG.
     void LimitFileSize(size_t bytes) { fFileSizeLimit = bytes; }
+    // RLIMIT_AS for the child (`ulimit -v`): allocations beyond it fail.
+    void LimitAddressSpace(size_t bytes) { fAddressSpaceLimit = bytes; }
     // The child drops to this user and group (and no others) before it runs the program; for tests
     // run as root, whom file permissions do not stop.
     void RunAs(uid_t uid, gid_t gid) { fUser = std::make_pair(uid, gid); }
@@ -56,6 +58,7 @@ private:
     std::string fErrPath;
     std::map<std::string, std::optional<std::string>> fEnv;
     std::optional<size_t> fFileSizeLimit;
+    std::optional<size_t> fAddressSpaceLimit;
     std::optional<std::pair<uid_t, gid_t>> fUser;
     std::vector<std::pair<int, int>> fPassed;
     std::string fStartError;

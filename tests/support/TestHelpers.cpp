@@ -63,3 +63,13 @@ void* flatten_to_malloc(const BMessage& message, ssize_t* size)
         *size = buffer != nullptr ? length : 0;
     return buffer;
 }
+
+std::vector<int32> thread_priorities(const char* name)
+{
+    std::vector<int32> priorities;
+    for (const thread_info& info : list_threads()) {
+        if (info.name == name)
+            priorities.push_back(info.priority);
+    }
+    return priorities;
+}

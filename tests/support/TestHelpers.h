@@ -25,6 +25,8 @@ std::vector<std::string> live_thread_names();
 std::vector<std::string> live_sem_names();
 // How often `name` occurs in `names`.
 int count_named(const std::vector<std::string>& names, const char* name);
+// The priorities of the live threads named `name`, as the platform lists them.
+std::vector<int32> thread_priorities(const char* name);
 
 // `message` flattened into a new malloc'd buffer, as a host hands settings over; *size receives
 // its length when not null. Null when flattening fails.

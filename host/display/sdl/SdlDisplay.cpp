@@ -11,6 +11,7 @@
 #include "display/sdl/SdlVideo.h"
 #include "display/x11/X11ErrorGuard.h"
 #include "display/x11/X11Resources.h"
+#include "display/x11/X11WindowMapper.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -69,6 +70,8 @@ status_t SdlDisplay::OpenWindow(
     if (opened->foreign) {
         fForeign = std::make_unique<SdlForeignWindow>();
         fSdlWindow = fForeign->Open(request.windowId, &status, error);
+        if (status == B_OK)
+            opened->monitor = fForeign->Monitor();
     } else {
         fSdlWindow = SdlOwnWindow::Create(request, &status, error);
     }
@@ -97,9 +100,8 @@ void SdlDisplay::SetIcon(const rgb_color* pixels, int32 side)
 status_t SdlDisplay::ShowWindow(OpenedWindow* opened, std::string* error)
 {
     if (!fForeign) {
-        SDL_ShowWindow(fSdlWindow);
-        fWindowId = SDL_GetWindowID(fSdlWindow);
         GuardConnection();
+        ShowOwnWindow();
     }
     if (!CurrentSize(&opened->width, &opened->height)) {
         if (error)
@@ -118,6 +120,19 @@ status_t SdlDisplay::ShowWindow(OpenedWindow* opened, std::string* error)
     opened->pacedByDisplay = fPresenter->PacedByDisplay();
     opened->scale = FindScale();
     return B_OK;
+}
+
+void SdlDisplay::ShowOwnWindow()
+{
+    // A window manager may give the window another size than it asked for (a tiling one, the
+    // tile's): the size read next, which the add-on starts at, is the one it gave.
+    const X11WindowMapper::Answer answer = X11WindowMapper::MapAndWait(fSdlWindow);
+    // SDL finds the window mapped and only takes note. One that the window manager has not mapped
+    // yet shows when it does (SDL sees the map); SDL's own show would wait for that without end.
+    if (!answer.asked || answer.mapped)
+        SDL_ShowWindow(fSdlWindow);
+    fWindowId = SDL_GetWindowID(fSdlWindow);
+    SDL_PumpEvents();
 }
 
 void SdlDisplay::GuardConnection()
@@ -162,6 +177,9 @@ void SdlDisplay::PollWindow(WindowEvents& events)
             events.SizeIs(width, height);
         return;
     }
+    // Its owner's background, or what covered it, is there now.
+    if (fForeign->TakeExposure())
+        events.PictureLost();
     const std::optional<std::pair<int32, int32>> size = fForeign->PollSize();
     if (fForeign->Gone()) {
         events.Closed();

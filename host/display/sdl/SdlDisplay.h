@@ -53,8 +53,11 @@ private:
     void CloseWindow() override;
 
     bool CurrentSize(int32* width, int32* height);
-    // Once its own window shows: X errors and a lost connection end the run instead of the
-    // process.
+    // Shows a window of the run's own; on X11, after the window manager's first answer
+    // (X11WindowMapper), so that the size read next is the one the window will have.
+    void ShowOwnWindow();
+    // From the time its own window shows: X errors and a lost connection end the run instead of
+    // the process.
     void GuardConnection();
     double FindScale() const;
 

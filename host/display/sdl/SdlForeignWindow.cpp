@@ -1,10 +1,13 @@
 #include "display/sdl/SdlForeignWindow.h"
 
+#include "display/WindowMonitor.h"
+#include "display/sdl/SdlMonitorList.h"
 #include "display/sdl/SdlVideo.h"
 #include "display/x11/X11WindowProbe.h"
 
 #include <SDL.h>
 #include <cstdio>
+#include <vector>
 
 SdlForeignWindow::SdlForeignWindow() = default;
 
@@ -33,7 +36,7 @@ SDL_Window* SdlForeignWindow::Open(
         return fail(B_ERROR, reason);
     const uint64 id = given ? *given : fProbe->DefaultRoot();
     int32 width, height;
-    if (!fProbe->GetSize(id, &width, &height))
+    if (!fProbe->GetSize(id, &width, &height) || !fProbe->WatchExposure(id))
         return fail(B_BAD_VALUE, "no such window");
     SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<void*>(uintptr_t(id)));
     if (!window) {
@@ -70,6 +73,23 @@ std::optional<std::pair<int32, int32>> SdlForeignWindow::PollSize()
 bool SdlForeignWindow::Visible() const
 {
     return !fProbe || fProbe->WasViewable();
+}
+
+std::optional<int32> SdlForeignWindow::Monitor()
+{
+    int32 x, y, width, height;
+    if (!fProbe || !fProbe->GetPlace(fWindow, &x, &y) || !CurrentSize(&width, &height))
+        return std::nullopt;
+    std::vector<MonitorGeometry> monitors;
+    std::string error;
+    if (SdlMonitorList::List(&monitors, &error) != B_OK)
+        return std::nullopt;
+    return WindowMonitor::Of(monitors, x, y, width, height);
+}
+
+bool SdlForeignWindow::TakeExposure()
+{
+    return fProbe && fProbe->TakeExposure();
 }
 
 void SdlForeignWindow::Close()

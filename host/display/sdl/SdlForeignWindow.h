@@ -1,7 +1,8 @@
 // Another program's X11 window that the run draws into (--window-id, XSCREENSAVER_WINDOW, the root
 // window), looked at through an X11WindowProbe of its own: checked before SDL is handed it (given
-// a window that does not exist, SDL would have Xlib end the process), and asked for its size and
-// whether it is mapped now and then, since SDL does not follow a foreign window by itself.
+// a window that does not exist, SDL would have Xlib end the process), asked for its size and
+// whether it is mapped now and then, and watched for exposure, since SDL does none of that for a
+// window it did not make.
 #pragma once
 
 #include "support/Errors.h"
@@ -40,6 +41,12 @@ public:
     bool Gone() const { return fGone; }
     // Mapped, and all its ancestors too, when it was last asked for.
     bool Visible() const;
+    // The monitor it lies on (WindowMonitor), counted as SdlMonitorList counts them; nullopt
+    // when it lies on none alone or that cannot be said.
+    std::optional<int32> Monitor();
+    // Part of it was exposed since the last call (uncovered, mapped again, grown): what it showed
+    // there is gone. Never blocks.
+    bool TakeExposure();
 
     // After the SDL window is destroyed: SDL may still talk about it to the X server until then.
     void Close();

@@ -34,8 +34,8 @@ bool WaylandDisplay::Available(const DisplayRequest& request, std::string*)
     if (forced == Forced::wayland)
         return true;
     // Another program's window is an X11 window; a driver named for SDL is SDL's to take.
-    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !request.windowId
-        && !request.rootWindow && !DisplayEnvironment::IsSet("SDL_VIDEODRIVER");
+    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !request.windowId && !request.rootWindow
+        && !DisplayEnvironment::IsSet("SDL_VIDEODRIVER");
 }
 
 std::unique_ptr<Display> WaylandDisplay::Create(std::string* error)
@@ -117,6 +117,8 @@ status_t WaylandDisplay::OpenWindow(
         }
     }
     UpdatePixelSize();
+    if (!fCovering && !AwaitPlacement(error))
+        return B_ERROR;
 
     fCursor = std::make_unique<WaylandCursor>(
         *fConnection, request.mode == HostMode::save && fCovering);
@@ -207,6 +209,34 @@ bool WaylandDisplay::WaitForConfigure(std::string* error)
     if (fRole->Closed()) {
         set_error(error, "the compositor closed the surface at once");
         return false;
+    }
+    return true;
+}
+
+bool WaylandDisplay::AwaitPlacement(std::string* error)
+{
+    // A tiling compositor (sway) leaves a new window's size to it until the window maps, then
+    // sends the tile's: mapped black, the add-on starts at the tile's size, not at the size
+    // asked for. The compositor answers the commit within two round trips (sway sends the
+    // configure once the commit's dispatch is over, after the first sync's answer); one that
+    // places windows where they ask sends nothing, and nothing is waited for.
+    const Framebuffer blank(fWidth, fHeight);
+    const FramePiece whole { blank.Rect(), blank.Row(0), blank.Width() };
+    if (fSurface->Show(blank, { whole }, error) == WaylandSurface::ShowResult::failed)
+        return false;
+    for (int round = 0; round < 2; round++) {
+        if (!fConnection->Sync()) {
+            set_error(error, fConnection->Message());
+            return false;
+        }
+    }
+    if (fRole->Closed()) {
+        set_error(error, "the compositor closed the window at once");
+        return false;
+    }
+    if (fRole->ConfigurePending()) {
+        TakeConfigure(fRole->AckConfigure());
+        UpdatePixelSize();
     }
     return true;
 }

@@ -74,6 +74,8 @@ private:
     status_t FindOutput(const DisplayRequest& request, WaylandOutput** output, std::string* error);
     status_t CreateRole(const DisplayRequest& request, WaylandOutput* output, std::string* error);
     bool WaitForConfigure(std::string* error);
+    // Maps a window and takes the size the compositor then gives it, if any.
+    bool AwaitPlacement(std::string* error);
     // The logical size from a configure (0: ours to choose).
     void TakeConfigure(SurfaceRole::Size size);
     // The size in device pixels for the logical size and the scale.

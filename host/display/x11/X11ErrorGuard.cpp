@@ -1,12 +1,13 @@
 #include "display/x11/X11ErrorGuard.h"
 
 #include "display/x11/X11Library.h"
+#include "say.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <atomic>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -38,8 +39,8 @@ int on_error(Display* display, XErrorEvent* event)
         char text[160] = "";
         if (auto* getText = X11Library::X11<GetErrorText>("XGetErrorText"))
             getText(display, event->error_code, text, sizeof(text));
-        std::fprintf(stderr, "saverhost: X error: %s (request %d.%d); going on\n", text,
-            int(event->request_code), int(event->minor_code));
+        say(std::string("X error: ") + text + " (request " + std::to_string(event->request_code)
+            + "." + std::to_string(event->minor_code) + "); going on");
     }
     return 0;
 }

@@ -25,6 +25,10 @@ struct X11WindowProbe::Library {
     Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
     int (*sync)(Display*, Bool) = nullptr;
     Window (*defaultRootWindow)(Display*) = nullptr;
+    int (*selectInput)(Display*, Window, long) = nullptr;
+    int (*eventsQueued)(Display*, int) = nullptr;
+    int (*nextEvent)(Display*, XEvent*) = nullptr;
+    Bool (*translateCoordinates)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     XErrorHandler previousHandler = nullptr;
 
     bool Load()
@@ -36,8 +40,15 @@ struct X11WindowProbe::Library {
             = X11Library::X11<Status(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes");
         sync = X11Library::X11<int(Display*, Bool)>("XSync");
         defaultRootWindow = X11Library::X11<Window(Display*)>("XDefaultRootWindow");
+        selectInput = X11Library::X11<int(Display*, Window, long)>("XSelectInput");
+        eventsQueued = X11Library::X11<int(Display*, int)>("XEventsQueued");
+        nextEvent = X11Library::X11<int(Display*, XEvent*)>("XNextEvent");
+        translateCoordinates
+            = X11Library::X11<Bool(Display*, Window, Window, int, int, int*, int*, Window*)>(
+                "XTranslateCoordinates");
         return openDisplay && closeDisplay && setErrorHandler && getWindowAttributes && sync
-            && defaultRootWindow;
+            && defaultRootWindow && selectInput && eventsQueued && nextEvent
+            && translateCoordinates;
     }
 };
 
@@ -88,6 +99,59 @@ bool X11WindowProbe::GetSize(uint64 window, int32* width, int32* height)
     return true;
 }
 
+bool X11WindowProbe::WatchExposure(uint64 window)
+{
+    if (!fDisplay)
+        return false;
+    auto* display = static_cast<Display*>(fDisplay);
+    const int before = gErrors;
+    fLibrary->selectInput(display, Window(window), ExposureMask);
+    fLibrary->sync(display, False);
+    if (gErrors != before)
+        return false;
+    fWatched = window;
+    return true;
+}
+
+bool X11WindowProbe::TakeExposure()
+{
+    if (!fDisplay || fWatched == 0)
+        return false;
+    auto* display = static_cast<Display*>(fDisplay);
+    bool exposed = false;
+    // QueuedAfterReading reads what has arrived without waiting for more.
+    while (fLibrary->eventsQueued(display, QueuedAfterReading) > 0) {
+        XEvent event;
+        fLibrary->nextEvent(display, &event);
+        exposed = exposed || (event.type == Expose && uint64(event.xexpose.window) == fWatched);
+    }
+    // Mapped again, it shows at once, not when its state is next asked for.
+    if (exposed)
+        fViewable = true;
+    return exposed;
+}
+
+bool X11WindowProbe::GetPlace(uint64 window, int32* x, int32* y)
+{
+    if (!fDisplay)
+        return false;
+    auto* display = static_cast<Display*>(fDisplay);
+    const int before = gErrors;
+    XWindowAttributes attributes {};
+    int rootX = 0, rootY = 0;
+    Window child = None;
+    if (!fLibrary->getWindowAttributes(display, Window(window), &attributes)
+        || !fLibrary->translateCoordinates(
+            display, Window(window), attributes.root, 0, 0, &rootX, &rootY, &child))
+        return false;
+    fLibrary->sync(display, False);
+    if (gErrors != before)
+        return false;
+    *x = rootX;
+    *y = rootY;
+    return true;
+}
+
 uint64 X11WindowProbe::DefaultRoot()
 {
     if (!fDisplay)
@@ -106,4 +170,5 @@ void X11WindowProbe::Close()
         delete fLibrary;
         fLibrary = nullptr;
     }
+    fWatched = 0;
 }

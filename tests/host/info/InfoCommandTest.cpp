@@ -7,7 +7,7 @@
 #include "format/AppVersionRecord.h"
 #include "format/ResourceContainer.h"
 #include "interface/ColorMap.h"
-#include "interface/PngReader.h"
+#include "PngReader.h"
 #include "support/TypeCodes.h"
 
 #include <cstdio>

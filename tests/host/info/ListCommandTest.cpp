@@ -3,7 +3,10 @@
 #include "ListCommand.h"
 
 #include "ChildProcess.h"
+#include "ElfImage.h"
 #include "TempFolder.h"
+#include "format/ResourceContainer.h"
+#include "support/TypeCodes.h"
 
 #include <filesystem>
 #include <fstream>
@@ -107,6 +110,36 @@ TEST_F(ListCommand, FoldersInSearchOrderAndNothingFound)
     EXPECT_EQ(listing.find('*'), std::string::npos) << listing;
 
     EXPECT_EQ(list_addons({ fDir.File("empty") }, ""), "no add-ons found\n");
+}
+
+// A file built to attack the terminal: a resource named with escape sequences, too large to be
+// read, so that its name ends up in the reason the listing prints.
+TEST_F(ListCommand, ReasonsFromTheFileArePrintedEscaped)
+{
+    const std::string hostile = "\x1b]0;PWNED\x07\x1b[2J\nforged";
+    std::vector<uint8> container;
+    std::string error;
+    ASSERT_EQ(ResourceContainer::Encode(
+                  { { hostile, B_MIME_STRING_TYPE, 1, { 'x', 0 } } }, &container, &error),
+        B_OK)
+        << error;
+    // The first entry's size, past the limit.
+    const uint32 size = ResourceContainer::kMaxDataBytes + 1;
+    for (int i = 0; i < 4; i++)
+        container[ResourceContainer::kHeaderSize + 12 + i] = uint8(size >> (8 * i));
+    ElfImage image;
+    image.AddSection(ResourceContainer::kSectionName, container);
+    std::vector<uint8> bytes = image.Build();
+    write_bytes(fDir.File("Hostile.so"), std::string(bytes.begin(), bytes.end()));
+
+    std::string listing = list_addons({ fDir.Path() }, "");
+    for (char c : listing)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c) << " in " << listing;
+    EXPECT_NE(line_of(listing, "Hostile")
+                  .find("cannot be read: resource \"\\x1b]0;PWNED\\x07\\x1b[2J\\x0aforged\" is "
+                        "too large"),
+        std::string::npos)
+        << listing;
 }
 
 TEST(ListCommandLine, TakesNoArguments)

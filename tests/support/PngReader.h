@@ -1,4 +1,5 @@
-// Reads a PNG back into pixels, for tests and tools that check snapshots.
+// Reads a PNG back into pixels, for the tests and benchmarks that look at snapshots and recorded
+// frames; the shipped library only writes them (PngWriter).
 #pragma once
 
 #include "interface/GraphicsDefs.h"

@@ -1,4 +1,4 @@
-#include "interface/PngReader.h"
+#include "PngReader.h"
 
 #include "interface/PngFailure.h"
 

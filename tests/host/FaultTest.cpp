@@ -167,9 +167,10 @@ TEST_F(SaverhostFaults, MemoryRunningOutAtAnyPointEndsTheRunInTheNormalOrder)
             SCOPED_TRACE(std::string(c.command) + " " + c.addon + ", failing after "
                 + std::to_string(allowed));
             std::filesystem::remove(Settings());
-            // A window of 240000 bytes; nothing else a run asks for is as large.
+            // A window of 240000 bytes; nothing else a run asks for is as large. Headless, the
+            // display makes its copy only for what reads it, here --stats (on stdout).
             ChildResult r = Run({ c.command, "--headless", "--size", "300x200", "--duration", "0.2",
-                                    "--settings", Settings(), c.addon },
+                                    "--stats", "--settings", Settings(), c.addon },
                 { { "LD_PRELOAD", FAILING_ALLOCATOR }, { "FAILING_ALLOCATOR_OVER", "200000" },
                     { "FAILING_ALLOCATOR_AFTER", std::to_string(allowed) } });
             ASSERT_FALSE(r.timedOut);

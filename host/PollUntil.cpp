@@ -1,6 +1,5 @@
 #include "PollUntil.h"
 
-#include <algorithm>
 #include <ctime>
 
 int poll_until(pollfd* fds, nfds_t count, std::chrono::steady_clock::time_point until)
@@ -9,7 +8,9 @@ int poll_until(pollfd* fds, nfds_t count, std::chrono::steady_clock::time_point 
     if (until == Clock::time_point::max())
         return ppoll(fds, count, nullptr, nullptr);
     // ppoll counts on the monotonic clock, as the steady clock does.
-    const Clock::duration left = std::max(until - Clock::now(), Clock::duration::zero());
+    // Compared before subtracting: a time long past (time_point::min()) would overflow.
+    const Clock::time_point now = Clock::now();
+    const Clock::duration left = until > now ? until - now : Clock::duration::zero();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
     const timespec timeout { time_t(seconds.count()),
         long(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count()) };

@@ -26,6 +26,16 @@ TEST(SignalWatcher, WaitsUntilItsTimeWithoutASignal)
     EXPECT_EQ(signals.Signal(), 0);
 }
 
+TEST(SignalWatcher, ATimeAlreadyPastEndsTheWaitAtOnce)
+{
+    // time_point::min() is what a recording's first frame is due at: it must not overflow.
+    SignalWatcher signals;
+    const Clock::time_point started = Clock::now();
+    for (const Clock::time_point until : { Clock::time_point::min(), started })
+        EXPECT_FALSE(signals.WaitForStop(until));
+    EXPECT_LT(seconds_since(started), 30);
+}
+
 TEST(SignalWatcher, AStopSignalEndsTheWaitAtOnce)
 {
     const Clock::time_point forever = Clock::time_point::max();

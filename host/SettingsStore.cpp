@@ -3,14 +3,15 @@
 #include "app/BMessage.h"
 #include "storage/OutputFile.h"
 #include "storage/PathResolver.h"
+#include "storage/ReadBounded.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -86,26 +87,14 @@ void* SettingsStore::Load(size_t* size, std::string* warning) const
         return nullptr;
     }
 
-    std::vector<char> bytes;
+    std::string bytes;
     bytes.reserve(size_t(st.st_size));
-    char chunk[65536];
-    for (;;) {
-        ssize_t got = read(fd, chunk, sizeof(chunk));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            *warning = "cannot read " + fPath + " (" + errno_text(errno) + ")";
-            close(fd);
-            return nullptr;
-        }
-        if (got == 0)
-            break;
-        if (bytes.size() + size_t(got) > kMaxSize) {
-            *warning = fPath + " is too large to be settings";
-            close(fd);
-            return nullptr;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    const int failed = read_bounded(fd, kMaxSize, &bytes);
+    if (failed != 0) {
+        *warning = failed == EFBIG ? fPath + " is too large to be settings"
+                                   : "cannot read " + fPath + " (" + errno_text(failed) + ")";
+        close(fd);
+        return nullptr;
     }
     close(fd);
 

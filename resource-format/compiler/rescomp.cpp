@@ -5,6 +5,7 @@
 #include "ElfObjectWriter.h"
 #include "ResourceSourceParser.h"
 #include "storage/OutputFile.h"
+#include "storage/ReadBounded.h"
 #include "support/Say.h"
 
 #include <cerrno>
@@ -37,27 +38,15 @@ bool read_source(const char* path, std::string* text, std::string* error)
         *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
         return false;
     }
-    char chunk[65536];
-    for (;;) {
-        ssize_t got = read(fd, chunk, sizeof(chunk));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
-            break;
-        }
-        if (got == 0) {
-            close(fd);
-            return true;
-        }
-        if (text->size() + size_t(got) > kMaxSourceSize) {
-            *error = std::string(path) + " is larger than " + std::to_string(kMaxSourceSize >> 20)
-                + " MiB; it is not a resource source";
-            break;
-        }
-        text->append(chunk, size_t(got));
-    }
+    const int failed = read_bounded(fd, kMaxSourceSize, text);
     close(fd);
+    if (failed == 0)
+        return true;
+    if (failed == EFBIG)
+        *error = std::string(path) + " is larger than " + std::to_string(kMaxSourceSize >> 20)
+            + " MiB; it is not a resource source";
+    else
+        *error = std::string("cannot read ") + path + ": " + std::strerror(failed);
     return false;
 }
 

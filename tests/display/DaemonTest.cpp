@@ -108,6 +108,22 @@ protected:
             "TSAN_OPTIONS", std::string(tsan ? tsan : "") + ":suppressions=" + TSAN_SUPPRESSIONS);
     }
 
+    // A home of the test's own, for settings and daemons' files.
+    std::string Home()
+    {
+        const std::string home = fDir.File("home");
+        std::filesystem::create_directories(home);
+        return home;
+    }
+
+    // xsecurelock locking this test's display, with OrrenKorve as its saver.
+    bool StartXsecurelock(ChildProcess& lock, const std::string& home)
+    {
+        Prepare(lock, home);
+        lock.SetEnv("XSECURELOCK_SAVER", ORRENKORVE_PROGRAM);
+        return lock.Start("xsecurelock", {});
+    }
+
     // `saverhost` on the PATH, as the recipes expect: `folder` first.
     static std::string PathWith(const std::string& folder)
     {
@@ -249,12 +265,9 @@ TEST_F(DaemonTest, XsecurelockRunsOrrenKorve)
 {
     if (!program_in_path("xsecurelock"))
         GTEST_SKIP() << "xsecurelock is not installed";
-    std::string home = fDir.File("home");
-    std::filesystem::create_directories(home);
+    const std::string home = Home();
     ChildProcess lock(fDir.Path());
-    Prepare(lock, home);
-    lock.SetEnv("XSECURELOCK_SAVER", ORRENKORVE_PROGRAM);
-    ASSERT_TRUE(lock.Start("xsecurelock", {}));
+    ASSERT_TRUE(StartXsecurelock(lock, home));
 
     EXPECT_TRUE(WaitForPicture("root")) << "nothing drawn under the lock";
     ASSERT_TRUE(lock.Running()) << lock.Wait(0).err;
@@ -410,12 +423,9 @@ TEST_F(TwoMonitorDaemonTest, XsecurelockShowsAPictureOfItsOwnOnEachMonitor)
 {
     if (!program_in_path("xsecurelock"))
         GTEST_SKIP() << "xsecurelock is not installed";
-    std::string home = fDir.File("home");
-    std::filesystem::create_directories(home);
+    const std::string home = Home();
     ChildProcess lock(fDir.Path());
-    Prepare(lock, home);
-    lock.SetEnv("XSECURELOCK_SAVER", ORRENKORVE_PROGRAM);
-    ASSERT_TRUE(lock.Start("xsecurelock", {}));
+    ASSERT_TRUE(StartXsecurelock(lock, home));
 
     // The first quarter of each picture: painted in a second and a half at the pace.
     constexpr int32 kColumns = kMonitorWidth / 4;

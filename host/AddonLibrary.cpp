@@ -1,5 +1,6 @@
 #include "AddonLibrary.h"
 
+#include "AddonTrust.h"
 #include "info/ElfSectionReader.h"
 #include "info/FileByteSource.h"
 
@@ -42,10 +43,16 @@ status_t AddonLibrary::Load(const std::string& path, std::string* error)
         return B_BAD_VALUE;
     }
 
+    // Its code will run as this user: nothing that another user could have planted or changed.
+    // From here on the file is reached by the path walked, links already followed.
+    std::string walked;
+    if (status_t status = AddonTrust::CheckFile(path, &walked, error); status != B_OK)
+        return status;
+
     // The loader trusts the file's own headers: a file cut short would crash it (SIGBUS), one of
     // another machine would be reported as missing.
     FileByteSource source;
-    if (source.Open(path.c_str(), error) != B_OK)
+    if (source.Open(walked.c_str(), error) != B_OK)
         return B_ERROR;
     if (status_t status = ElfSectionReader(source).CheckLoadable(error); status != B_OK) {
         *error
@@ -54,7 +61,7 @@ status_t AddonLibrary::Load(const std::string& path, std::string* error)
     }
 
     // dlopen treats a name without a slash as a library to search for; make it a path.
-    std::string openPath = path.find('/') == std::string::npos ? "./" + path : path;
+    std::string openPath = walked.find('/') == std::string::npos ? "./" + walked : walked;
     dlerror();
     void* handle = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {

@@ -17,7 +17,8 @@ public:
     AddonLibrary& operator=(const AddonLibrary&) = delete;
 
     // Loads `path` (RTLD_NOW | RTLD_LOCAL) and finds all six exports; on failure nothing stays
-    // loaded and `error` receives the reason (without the file name).
+    // loaded and `error` receives the reason (without the file name), or for B_NOT_ALLOWED
+    // AddonTrust's refusal, a whole line that names the folder or file.
     status_t Load(const std::string& path, std::string* error);
     bool IsLoaded() const { return fHandle != nullptr; }
     const AddonExports& Exports() const { return fExports; }

@@ -1,6 +1,6 @@
 #include "ListCommand.h"
 
-#include "AddonLocator.h"
+#include "AddonTrust.h"
 #include "info/AddonSummary.h"
 #include "info/ResourceFormatter.h"
 #include "support/Printable.h"
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -53,16 +54,24 @@ int addon_files(const std::string& folder, std::vector<std::string>* names)
 
 } // namespace
 
-std::string list_addons(const std::vector<std::string>& folders, const std::string& defaultPath)
+std::string list_addons(const std::vector<AddonFolder>& folders, const std::string& defaultPath)
 {
     std::string out;
     bool any = false;
-    for (const std::string& folder : folders) {
+    // Each name with the file that `save NAME` finds, the first of that name.
+    std::map<std::string, std::string> found;
+    for (const AddonFolder& folder : folders) {
+        const std::string shown = printable(folder.path);
+        if (!folder.refusal.empty()) {
+            out += shown + ": refused: " + printable(folder.refusal) + "\n";
+            continue;
+        }
         std::vector<std::string> names;
-        if (int code = addon_files(folder, &names); code != 0) {
-            // A folder of the search path that is not there is no news.
-            if (code != ENOENT)
-                out += printable(folder) + ": cannot be read: " + std::strerror(code) + "\n";
+        if (int code = addon_files(folder.path, &names); code != 0) {
+            out += shown + ": "
+                + (code == ENOENT ? "no such folder"
+                                  : "cannot be read: " + std::string(std::strerror(code)))
+                + "\n";
             continue;
         }
         std::string error;
@@ -70,9 +79,15 @@ std::string list_addons(const std::vector<std::string>& folders, const std::stri
         size_t nameWidth = 4, versionWidth = 7;
         for (const std::string& file : names) {
             Row row { printable(file.substr(0, file.size() - 3)),
-                (std::filesystem::path(folder) / file).string(), "-", "" };
+                (std::filesystem::path(folder.path) / file).string(), "-", "" };
+            auto [first, inserted] = found.emplace(file, row.path);
+            std::string walked;
             AddonSummary summary;
-            if (AddonSummary::Read(row.path, &summary, &error) != B_OK) {
+            if (!inserted) {
+                row.text = "hidden by " + printable(first->second);
+            } else if (AddonTrust::CheckFile(row.path, &walked, &error) != B_OK) {
+                row.text = "refused: " + printable(error);
+            } else if (AddonSummary::Read(walked, &summary, &error) != B_OK) {
                 // The reason may quote the file: a resource's name, say.
                 row.text = "cannot be read: " + printable(error);
             } else {
@@ -84,9 +99,11 @@ std::string list_addons(const std::vector<std::string>& folders, const std::stri
             versionWidth = std::max(versionWidth, row.version.size());
             rows.push_back(std::move(row));
         }
-        if (rows.empty())
+        if (rows.empty()) {
+            out += shown + ": no add-ons\n";
             continue;
-        out += printable(folder) + ":\n";
+        }
+        out += shown + ":\n";
         out += "    " + padded("NAME", nameWidth) + "  " + padded("VERSION", versionWidth)
             + "  DESCRIPTION\n";
         for (const Row& row : rows) {
@@ -103,7 +120,7 @@ std::string list_addons(const std::vector<std::string>& folders, const std::stri
     return out;
 }
 
-int run_list(const std::vector<std::string>& folders)
+int run_list(const std::vector<AddonFolder>& folders)
 {
     std::string defaultPath = AddonLocator::Resolve(std::string(), folders, nullptr);
     std::fputs(list_addons(folders, defaultPath).c_str(), stdout);

@@ -155,7 +155,7 @@ bool SaverSession::LoadAddon()
         loaded = fAddon.Load(fAddonPath, &error);
     }
     if (loaded != B_OK) {
-        say(fAddonPath + ": " + error);
+        say(loaded == B_NOT_ALLOWED ? error : fAddonPath + ": " + error);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "UsageTables.h"
 
+#include "AddonLocator.h"
 #include "MonitorFanout.h"
 #include "SaverIndex.h"
 #include "StopWatchdog.h"
@@ -33,7 +34,12 @@ constexpr UsageTables::Row kEnvironment[] = {
     { "SDL_VIDEODRIVER", "the SDL video driver to use, taken as it is" },
     { "XSCREENSAVER_WINDOW", "the window to draw into, as --window-id" },
     { "XDG_CONFIG_HOME", "where the settings folder is (default $HOME/.config)" },
-    { "HOME", "used for the settings folder when XDG_CONFIG_HOME is not set" },
+    { "HOME",
+        "used for the settings folder when XDG_CONFIG_HOME is not set, and for the user's add-on "
+        "folder $HOME/.local/lib/saverhost/add-ons" },
+    { AddonLocator::kPathVariable,
+        "colon-separated absolute folders searched for add-ons before all others (a relative one "
+        "is refused)" },
     { StopWatchdog::kTimeoutVariable,
         "milliseconds a call into the add-on, a frame or the window close may take before exit "
         "status 3 (default 5000)" },

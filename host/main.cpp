@@ -61,13 +61,16 @@ int run(int argc, char** argv, int* endedBy)
         std::printf("saverhost %s\n", SAVERHOST_VERSION);
         return 0;
     case HostCommand::list:
-        return run_list(AddonLocator::DefaultFolders());
+        return run_list(AddonLocator::SearchFolders());
     default:
         break;
     }
 
+    std::vector<std::string> refusals;
     std::string addonPath
-        = AddonLocator::Resolve(options.addon, AddonLocator::DefaultFolders(), &error);
+        = AddonLocator::Resolve(options.addon, AddonLocator::SearchFolders(), &error, &refusals);
+    for (const std::string& refusal : refusals)
+        say(refusal);
     if (addonPath.empty()) {
         say(error);
         return 1;

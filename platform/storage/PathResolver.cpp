@@ -59,6 +59,16 @@ status_t check_owner(
             + PathResolver::UserName(user));
 }
 
+// A folder walked through by a loader: see Options::forLoading.
+status_t check_walked(
+    int folder, const std::string& folderPath, const char* what, std::string* error)
+{
+    struct stat st;
+    if (fstat(folder, &st) != 0)
+        return fail(error, B_ERROR, cannot("look at", folderPath, errno));
+    return PathResolver::CheckTrusted(st, std::string(what) + " folder", folderPath, true, error);
+}
+
 std::string refused_link(const std::string& link, const struct stat& st)
 {
     if (st.st_uid != geteuid() && st.st_uid != 0) {
@@ -82,6 +92,25 @@ std::string PathResolver::UserName(uid_t uid)
     return std::to_string(uid);
 }
 
+status_t PathResolver::CheckTrusted(const struct stat& st, const std::string& what,
+    const std::string& path, bool stickyWillDo, std::string* error)
+{
+    const bool folder = S_ISDIR(st.st_mode);
+    const std::string refusing = folder ? "; refusing to load from it" : "; refusing to load it";
+    const uid_t user = geteuid();
+    if (st.st_uid != user && st.st_uid != 0) {
+        return fail(error, B_NOT_ALLOWED,
+            what + " " + path + " is owned by " + UserName(st.st_uid) + refusing + " as "
+                + UserName(user) + " (it must be yours or root's)");
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0
+        && !(stickyWillDo && folder && (st.st_mode & S_ISVTX) != 0)) {
+        return fail(error, B_NOT_ALLOWED,
+            what + " " + path + " is writable by others" + refusing + " (chmod go-w " + path + ")");
+    }
+    return B_OK;
+}
+
 status_t PathResolver::Resolve(
     const std::string& path, const Options& options, Result* result, std::string* error)
 {
@@ -94,6 +123,14 @@ status_t PathResolver::Resolve(
     UniqueFd folder(open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return fail(error, B_ERROR, cannot("look at", walked.empty() ? "." : walked, errno));
+    // Each folder as it is entered, under a loader's rule.
+    auto entered = [&]() {
+        return options.forLoading
+            ? check_walked(folder.Get(), walked.empty() ? "." : walked, options.what, error)
+            : B_OK;
+    };
+    if (status_t status = entered(); status != B_OK)
+        return status;
     // "/" itself, or "." with nothing after it: no file's name, a folder.
     std::string name = pending.empty() ? "." : std::string();
     int links = 0;
@@ -159,6 +196,8 @@ status_t PathResolver::Resolve(
                 if (!folder)
                     return fail(error, B_ERROR, cannot("look at", "/", errno));
                 walked = "/";
+                if (status_t status = entered(); status != B_OK)
+                    return status;
             }
             continue;
         }
@@ -177,6 +216,8 @@ status_t PathResolver::Resolve(
             return fail(error, B_ERROR, cannot("look at", here, errno));
         folder = std::move(next);
         walked = here;
+        if (status_t status = entered(); status != B_OK)
+            return status;
     }
 
     result->folderPath = walked.empty() ? "." : walked;

@@ -28,6 +28,11 @@ public:
         // Missing folders are made with this mode (less the umask); 0: they are not made, and a
         // writer is told that the folder is missing.
         mode_t folderMode = 0;
+        // A reader of code to run (an add-on): every folder walked through must be the user's or
+        // root's and writable by nobody else, unless sticky (as /tmp: nobody else can rename
+        // what is ours in it). The caller judges the last folder and the file, which a sticky
+        // folder does not protect from new names.
+        bool forLoading = false;
     };
 
     struct Result {
@@ -49,6 +54,12 @@ public:
     // for an empty path, B_ERROR for what the system refused.
     static status_t Resolve(
         const std::string& path, const Options& options, Result* result, std::string* error);
+
+    // For forLoading: B_OK when the folder with status `st` is the user's or root's and, unless
+    // `stickyWillDo` and it is sticky, writable by nobody else; otherwise B_NOT_ALLOWED and a
+    // line that names `path` as "<what> <path>" and says what to do.
+    static status_t CheckTrusted(const struct stat& st, const std::string& what,
+        const std::string& path, bool stickyWillDo, std::string* error);
 
     // The account's name for messages ("nobody"), or its number when it has none.
     static std::string UserName(uid_t uid);

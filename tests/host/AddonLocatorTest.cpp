@@ -12,7 +12,7 @@ TEST(AddonLocator, LooksInTheFoldersInOrderWithOrWithoutSuffix)
     write_file(first / "Other.so", "x");
     write_file(second / "Other.so", "x");
     write_file(second / "Plain", "x");
-    std::vector<std::string> folders { first.Path(), second.Path() };
+    std::vector<AddonFolder> folders { first.Path(), second.Path() };
     std::string error;
 
     EXPECT_EQ(AddonLocator::Resolve("", folders, &error), second / "OrrenKorve.so");

@@ -195,7 +195,11 @@ TEST_F(Packages, TheUnpackedTreeRunsItsOwnAddOnFromAnywhere)
     EXPECT_NE(list.out.find(kRoot + "/" + kLib + "/saverhost/add-ons:\n"), std::string::npos)
         << list.out;
     EXPECT_NE(list.out.find("  * OrrenKorve  " PACKAGE_VERSION " "), std::string::npos) << list.out;
-    EXPECT_EQ(list.out.find("/usr/local/"), std::string::npos) << list.out;
+    // Of /usr/local only the add-on folder that an SDK's default install fills.
+    const std::string local = "/usr/local/" + kLib.substr(4) + "/saverhost/add-ons:";
+    for (std::string::size_type at = 0;
+         (at = list.out.find("/usr/local/", at)) != std::string::npos; at++)
+        EXPECT_EQ(list.out.compare(at, local.size(), local), 0) << list.out;
 
     std::string snapshot = fDir / "saved.png";
     ChildResult save = RunFromRoot("usr/bin/saverhost",

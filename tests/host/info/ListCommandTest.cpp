@@ -87,9 +87,13 @@ TEST_F(ListCommand, EveryAddonWithItsVersionOrWhyItCannotBeRead)
     EXPECT_EQ(listing.find("libhelper"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("notes"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("Folder"), std::string::npos) << listing;
-    // A folder of the search path that does not exist is not mentioned.
-    EXPECT_EQ(listing.find("missing"), std::string::npos) << listing;
-    EXPECT_EQ(listing.rfind(fDir.Path() + ":\n", 0), 0u) << listing;
+    // Every folder searched is shown, one that does not exist too.
+    EXPECT_EQ(
+        listing.rfind(fDir.File("missing") + ": no such folder\n" + fDir.Path() + ":\n", 0), 0u)
+        << listing;
+    EXPECT_NE(
+        listing.find("\n" + fDir.File("missing-too") + ": no such folder\n"), std::string::npos)
+        << listing;
 }
 
 TEST_F(ListCommand, FoldersInSearchOrderAndNothingFound)
@@ -105,11 +109,13 @@ TEST_F(ListCommand, FoldersInSearchOrderAndNothingFound)
     ASSERT_NE(b, std::string::npos) << listing;
     ASSERT_NE(a, std::string::npos) << listing;
     EXPECT_LT(b, a);
-    EXPECT_EQ(listing.find("empty"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\n" + fDir.File("empty") + ": no add-ons\n"), std::string::npos)
+        << listing;
     // No default: nothing marked.
     EXPECT_EQ(listing.find('*'), std::string::npos) << listing;
 
-    EXPECT_EQ(list_addons({ fDir.File("empty") }, ""), "no add-ons found\n");
+    EXPECT_EQ(list_addons({ fDir.File("empty") }, ""),
+        fDir.File("empty") + ": no add-ons\nno add-ons found\n");
 }
 
 // A file built to attack the terminal: a resource named with escape sequences, too large to be

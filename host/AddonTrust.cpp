@@ -28,13 +28,15 @@ status_t AddonTrust::CheckFolder(const std::string& folder, bool* exists, std::s
         return status;
     if (!found.exists)
         return B_OK;
+    // The folder itself, a link to it followed.
+    const std::string walked = (std::filesystem::path(found.folderPath) / found.name).string();
     if (!S_ISDIR(found.status.st_mode)) {
-        *error = "add-on folder " + folder + " is not a folder; nothing is loaded from it";
+        *error = "add-on folder " + walked + " is not a folder; nothing is loaded from it";
         return B_BAD_TYPE;
     }
     *exists = true;
     // Anyone who may add a name to it may plant an add-on, sticky or not.
-    return PathResolver::CheckTrusted(found.status, "add-on folder", folder, false, error);
+    return PathResolver::CheckTrusted(found.status, "add-on folder", walked, false, error);
 }
 
 status_t AddonTrust::CheckFile(const std::string& path, std::string* walked, std::string* error)

@@ -66,6 +66,7 @@ protected:
             { "HANGING_ADDON_FOR_MS", std::nullopt },
             { "HANGING_ADDON_ENTERED", std::nullopt },
             { "SAVERHOST_STOP_TIMEOUT_MS", std::nullopt },
+            { "SAVERHOST_ADDON_PATH", std::nullopt },
         };
         for (auto& [name, value] : extra)
             env[name] = value;

@@ -3,12 +3,14 @@
 // install holds, and the example run, listed and inspected by the installed saverhost.
 #include "ChildProcess.h"
 #include "HostTestFiles.h"
+#include "TestUser.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -364,6 +366,64 @@ TEST_F(InstalledSdk, AMissingInstantiateModuleFailsTheLink)
     EXPECT_NE(build.exitStatus, 0);
     EXPECT_NE((build.out + build.err).find("instantiate_module"), std::string::npos)
         << build.out << build.err;
+}
+
+// A user without root, as the example's README tells: the add-on built (Release unless told),
+// installed with `--prefix ~/.local` into the user's own add-on folder, and run from there by the
+// installed saverhost, whose own Example it hides.
+TEST_F(InstalledSdk, AUserInstallsAnAddonOfTheirOwnAndSaverhostRunsIt)
+{
+    std::string why;
+    std::optional<TestUser::Ids> user = TestUser::Get(&why);
+    if (!user)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
+    const std::string home = fDir / "home";
+    ASSERT_TRUE(fs::create_directory(home));
+    ASSERT_EQ(chown(home.c_str(), user->uid, user->gid), 0);
+    auto as_user = [&](const std::string& program, const std::vector<std::string>& args) {
+        ChildProcess child(fDir.Path());
+        for (const auto& [name, value] : std::map<std::string, std::optional<std::string>> {
+                 { "HOME", home }, { "XDG_CONFIG_HOME", std::nullopt }, { "DISPLAY", std::nullopt },
+                 { "WAYLAND_DISPLAY", std::nullopt }, { "XSCREENSAVER_WINDOW", std::nullopt },
+                 { "SAVERHOST_ADDON_PATH", std::nullopt } })
+            child.SetEnv(name, value);
+        child.RunAs(user->uid, user->gid);
+        EXPECT_TRUE(child.Start(program, args)) << child.StartError();
+        return child.Wait(200);
+    };
+
+    const std::string build = home + "/build";
+    ChildResult configure = as_user(CMAKE_COMMAND,
+        { "-S", EXAMPLE_SOURCES, "-B", build, "-DCMAKE_PREFIX_PATH=" + kPrefix,
+            "-DCMAKE_CXX_COMPILER=" CXX_COMPILER, "-DCMAKE_CXX_FLAGS=" SANITIZE_FLAGS,
+            "-DCMAKE_MODULE_LINKER_FLAGS=" SANITIZE_FLAGS, "-DSANITIZE=" SANITIZE });
+    ASSERT_EQ(configure.exitStatus, 0) << configure.out << configure.err;
+    EXPECT_NE(read_file(build + "/CMakeCache.txt").find("\nCMAKE_BUILD_TYPE:STRING=Release\n"),
+        std::string::npos);
+    ChildResult made = as_user(CMAKE_COMMAND, { "--build", build, "-j", "2" });
+    ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
+    ChildResult installed
+        = as_user(CMAKE_COMMAND, { "--install", build, "--prefix", home + "/.local" });
+    ASSERT_EQ(installed.exitStatus, 0) << installed.out << installed.err;
+    const std::string own = home + "/.local/lib/saverhost/add-ons";
+    ASSERT_TRUE(fs::is_regular_file(own + "/Example.so")) << installed.out;
+
+    ChildResult list = as_user(kSaverhost, { "list" });
+    ASSERT_EQ(list.exitStatus, 0) << list.err;
+    const std::string::size_type mine = list.out.find(own + ":\n");
+    const std::string::size_type theirs = list.out.find(kAddonDir + ":\n");
+    ASSERT_NE(mine, std::string::npos) << list.out;
+    ASSERT_NE(theirs, std::string::npos) << list.out;
+    EXPECT_LT(mine, theirs) << list.out;
+    EXPECT_NE(list.out.find(" 1.0.0    \"A calm starfield", mine), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("hidden by " + own + "/Example.so", theirs), std::string::npos)
+        << list.out;
+
+    ChildResult save = as_user(
+        kSaverhost, { "save", "--headless", "--duration", "0.3", "--size", "64x48", "Example" });
+    EXPECT_EQ(save.exitStatus, 0) << save.err;
+    EXPECT_EQ(StoredStars(home + "/.config/saverhost/Example.so.settings"), 120);
 }
 
 } // namespace

@@ -96,15 +96,18 @@ std::vector<std::string> MonitorFanout::ChildArguments(const std::vector<std::st
     return out;
 }
 
-std::vector<std::string> MonitorFanout::Monitors(const DisplayRequest& request, bool byName)
+std::vector<std::string> MonitorFanout::Monitors(
+    const DisplayRequest& request, bool byName, std::map<std::string, std::string>* described)
 {
     std::vector<MonitorGeometry> monitors;
     std::string error;
     std::vector<std::string> names;
     if (list_monitors(request, &monitors, &error) != B_OK)
         return names;
-    for (size_t i = 0; i < monitors.size(); i++)
+    for (size_t i = 0; i < monitors.size(); i++) {
         names.push_back(byName && !monitors[i].name.empty() ? monitors[i].name : std::to_string(i));
+        (*described)[names.back()] = std::to_string(i) + ":" + monitors[i].name;
+    }
     return names;
 }
 
@@ -120,7 +123,8 @@ std::optional<int> MonitorFanout::Run()
     const DisplayRequest request = make_display_request(fOptions, "");
     const char* driver = chosen_driver(request);
     const bool byName = driver && std::strcmp(driver, "wayland") == 0;
-    const std::vector<std::string> monitors = Monitors(request, byName);
+    std::map<std::string, std::string> described;
+    const std::vector<std::string> monitors = Monitors(request, byName, &described);
     if (monitors.empty())
         return std::nullopt;
 
@@ -142,7 +146,8 @@ std::optional<int> MonitorFanout::Run()
     bool startFailed = false;
     auto start = [&](const std::string& monitor) {
         const int index = int(children.size());
-        pid_t pid = Spawn(program, ChildArguments(fArgs, fOptions, index, monitor), index);
+        pid_t pid = Spawn(
+            program, ChildArguments(fArgs, fOptions, index, monitor), index, described[monitor]);
         if (pid < 0) {
             say("cannot start the saver for monitor " + monitor + ": " + std::strerror(errno));
             status = 1;
@@ -167,7 +172,7 @@ std::optional<int> MonitorFanout::Run()
         bool stop = fSignals.StopRequested() || startFailed;
         if (byName && !ending && !stop && std::chrono::steady_clock::now() >= nextLook) {
             nextLook = std::chrono::steady_clock::now() + kLookAgainInterval;
-            for (const std::string& monitor : Monitors(request, true)) {
+            for (const std::string& monitor : Monitors(request, true, &described)) {
                 if (!covered.contains(monitor) && !startFailed) {
                     start(monitor);
                     running++;
@@ -192,7 +197,7 @@ std::optional<int> MonitorFanout::Run()
                 // the monitor gets a saver again.
                 bool gone = false;
                 if (byName && !ending && saverStatus == 0) {
-                    const std::vector<std::string> now = Monitors(request, true);
+                    const std::vector<std::string> now = Monitors(request, true, &described);
                     gone = std::find(now.begin(), now.end(), saver.monitor) == now.end();
                 }
                 if (gone)
@@ -226,8 +231,8 @@ std::optional<int> MonitorFanout::Run()
     return status;
 }
 
-pid_t MonitorFanout::Spawn(
-    const std::string& program, const std::vector<std::string>& args, int index)
+pid_t MonitorFanout::Spawn(const std::string& program, const std::vector<std::string>& args,
+    int index, const std::string& monitor)
 {
     // Made before the fork: between fork and exec only async-signal-safe calls are allowed.
     std::vector<std::string> all;
@@ -247,7 +252,8 @@ pid_t MonitorFanout::Spawn(
         // Their windows are their own, whatever daemon started this process.
         if (entry.rfind("XSCREENSAVER_WINDOW=", 0) == 0
             || entry.rfind(std::string(kReadOnlySettings) + "=", 0) == 0
-            || entry.rfind(std::string(SaverIndex::kVariable) + "=", 0) == 0)
+            || entry.rfind(std::string(SaverIndex::kVariable) + "=", 0) == 0
+            || entry.rfind(std::string(kMonitor) + "=", 0) == 0)
             continue;
         environment.push_back(entry);
     }
@@ -255,6 +261,8 @@ pid_t MonitorFanout::Spawn(
         environment.push_back(std::string(kReadOnlySettings) + "=1");
     // Started in the same second, each seeds its pictures apart from the others.
     environment.push_back(std::string(SaverIndex::kVariable) + "=" + std::to_string(index));
+    // Each one's --stats line says which monitor it covered.
+    environment.push_back(std::string(kMonitor) + "=" + monitor);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

@@ -2,16 +2,18 @@
 // own (`--monitor i`; on Wayland `--monitor NAME`), started together and ended together.
 // Whatever ends one of them (input, its window closing, a failure, its duration) ends them all,
 // and a SIGINT or SIGTERM to this process is passed on to every one; on Wayland an output plugged
-// in while they run gets a saver of its own, and one unplugged ends only its own. The first monitor's saver writes the settings; the others read them
-// but leave the file alone (kReadOnlySettings in their environment), so the file that stays is
-// always that of monitor 0. Each saver is told its index (SaverIndex), so that savers seeding
-// from the time in the same second still draw pictures of their own.
+// in while they run gets a saver of its own, and one unplugged ends only its own. The first
+// monitor's saver writes the settings; the others read them but leave the file alone
+// (kReadOnlySettings in their environment), so the file that stays is always that of monitor 0.
+// Each saver is told its index (SaverIndex), so that savers seeding from the time in the same
+// second still draw pictures of their own.
 #pragma once
 
 #include "CommandLine.h"
 #include "display/Display.h"
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -23,6 +25,9 @@ class MonitorFanout {
 public:
     // Set to "1" in a saver's environment: read the settings, never write them.
     static constexpr const char* kReadOnlySettings = "SAVERHOST_READ_ONLY_SETTINGS";
+    // Set to "INDEX:NAME" in a saver's environment: the monitor it covers, as the driver lists
+    // it (NAME may be empty), for its --stats line.
+    static constexpr const char* kMonitor = "SAVERHOST_MONITOR";
     // How often the children and the signals are looked at.
     static constexpr int kPollMs = 20;
 
@@ -46,10 +51,13 @@ private:
     static constexpr std::chrono::milliseconds kLookAgainInterval { 500 };
 
     // The monitors of the driver `request` gets, as --monitor takes them: numbers, or with
-    // `byName` the names the driver gives them. Empty when there are none.
-    static std::vector<std::string> Monitors(const DisplayRequest& request, bool byName);
+    // `byName` the names the driver gives them. Empty when there are none. `described` receives
+    // each one's kMonitor value.
+    static std::vector<std::string> Monitors(
+        const DisplayRequest& request, bool byName, std::map<std::string, std::string>* described);
 
-    pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int index);
+    pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int index,
+        const std::string& monitor);
 
     std::vector<std::string> fArgs;
     const HostOptions& fOptions;

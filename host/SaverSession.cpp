@@ -296,6 +296,10 @@ void SaverSession::CollectStats(double seconds)
     fStats.height = int32(fWindow->Bounds().Height()) + 1;
     fStats.framesUploaded = fDisplay->FramesUploaded();
     fStats.pixelsUploaded = fDisplay->PixelsUploaded();
+    if (const char* monitor = std::getenv(MonitorFanout::kMonitor);
+        monitor != nullptr && fOptions.stats && !StatsReport::ParseMonitor(monitor, &fStats))
+        say(std::string(MonitorFanout::kMonitor) + "='" + monitor
+            + "' is not INDEX:NAME; the --stats line names no monitor");
 }
 
 bool SaverSession::SaveSettings()

@@ -46,7 +46,22 @@ std::string StatsReport::StatsLine(const Run& run)
         + ",\"mode\":" + Quote(run.mode) + ",\"display\":" + Quote(run.display)
         + ",\"width\":" + std::to_string(run.width) + ",\"height\":" + std::to_string(run.height)
         + ",\"cpu_seconds\":" + cpu + ",\"frames_uploaded\":" + std::to_string(run.framesUploaded)
-        + ",\"pixels_uploaded\":" + std::to_string(run.pixelsUploaded) + "}";
+        + ",\"pixels_uploaded\":" + std::to_string(run.pixelsUploaded)
+        + (run.monitorIndex ? ",\"monitor\":{\"index\":" + std::to_string(*run.monitorIndex)
+                    + ",\"name\":" + Quote(run.monitorName) + "}"
+                            : std::string())
+        + "}";
+}
+
+bool StatsReport::ParseMonitor(const std::string& value, Run* run)
+{
+    const std::string::size_type colon = value.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 4
+        || value.find_first_not_of("0123456789") != colon)
+        return false;
+    run->monitorIndex = int32(std::stoi(value.substr(0, colon)));
+    run->monitorName = value.substr(colon + 1);
+    return true;
 }
 
 std::string StatsReport::ObjectsLine(

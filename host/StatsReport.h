@@ -4,6 +4,7 @@
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,20 @@ public:
         double cpuSeconds = 0;
         uint64 framesUploaded = 0;
         uint64 pixelsUploaded = 0;
+        // The monitor covered, for a saver of --all-monitors (MonitorFanout::kMonitor).
+        std::optional<int32> monitorIndex;
+        std::string monitorName;
     };
+
+    // The monitor of a kMonitor value "INDEX:NAME" into `run`; false when it is none.
+    static bool ParseMonitor(const std::string& value, Run* run);
 
     // {"seconds":..,"pixels_drawn":..,"lock_acquisitions":..,"frames_presented":..,
     //  "messages_delivered":..,"mode":..,"display":..,"width":..,"height":..,"cpu_seconds":..,
-    //  "frames_uploaded":..,"pixels_uploaded":..}
+    //  "frames_uploaded":..,"pixels_uploaded":..[,"monitor":{"index":..,"name":..}]}
     // width and height are the window's at the end; cpu_seconds the process's user and system
-    // time; frames_uploaded and pixels_uploaded what presenting sent on (see Display.h).
+    // time; frames_uploaded and pixels_uploaded what presenting sent on (see Display.h); monitor
+    // the one a saver of --all-monitors covered.
     static std::string StatsLine(const Run& run);
 
     // {"threads":[{"id":..,"name":..},..],"semaphores":[{"id":..,"name":..},..]}

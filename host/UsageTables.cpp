@@ -46,6 +46,9 @@ constexpr UsageTables::Row kEnvironment[] = {
     { MonitorFanout::kReadOnlySettings,
         "1: read the settings, never write them (set for every --all-monitors saver but the "
         "first)" },
+    { MonitorFanout::kMonitor,
+        "INDEX:NAME: the monitor this saver covers (set for each --all-monitors saver), named in "
+        "its --stats line" },
     { SaverIndex::kVariable,
         "N: the Nth of savers started together (set for each --all-monitors saver); its "
         "add-on's clock runs N hours ahead, so each seeds a picture of its own" },

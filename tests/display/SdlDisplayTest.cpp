@@ -855,6 +855,30 @@ TEST_F(MonitorTest, AReadOnlySaverLeavesTheSettingsAlone)
     }
 }
 
+// Each saver's --stats line says which monitor it covered: only the sizes would tell them apart.
+TEST_F(MonitorTest, EachSaversStatsLineNamesItsMonitor)
+{
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--all-monitors", "--stats" });
+    ASSERT_EQ(FindWindows(2).size(), 2u) << saver->Wait(1).err;
+    saver->Signal(SIGTERM);
+    ChildResult result = saver->Wait(10);
+    EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2) << result.out;
+    const char* names[] = { "left", "right" };
+    for (int i = 0; i < 2; i++) {
+        const std::string size = "\"width\":" + std::to_string(kMonitors[i].width)
+            + ",\"height\":" + std::to_string(kMonitors[i].height) + ",";
+        const std::string monitor
+            = ",\"monitor\":{\"index\":" + std::to_string(i) + ",\"name\":\"" + names[i] + "\"}}";
+        std::string::size_type line = result.out.find(monitor);
+        ASSERT_NE(line, std::string::npos) << monitor << " in " << result.out;
+        std::string::size_type start = result.out.rfind('\n', line);
+        start = start == std::string::npos ? 0 : start;
+        EXPECT_NE(result.out.substr(start, line - start).find(size), std::string::npos)
+            << result.out;
+    }
+}
+
 // A saver that dies ends the others, and saverhost says which one ended and how. (SIGKILL, as the
 // kernel's OOM killer sends it: a sanitizer's run-time would catch a SIGSEGV and exit instead.)
 TEST_F(MonitorTest, ASaverThatDiesIsNamed)

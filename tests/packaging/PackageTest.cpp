@@ -4,10 +4,13 @@
 #include "ChildProcess.h"
 #include "HostTestFiles.h"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -213,6 +216,34 @@ TEST_F(Packages, TheUnpackedTreeRunsItsOwnAddOnFromAnywhere)
         { "--headless", "--duration", "0.3", "--settings", fDir / "hack.settings" });
     EXPECT_EQ(hack.exitStatus, 0) << hack.err;
     EXPECT_TRUE(file_exists(fDir / "hack.settings"));
+}
+
+// `ps` shows the hack's saverhost as /usr/bin/saverhost, not .../xscreensaver/../../bin/saverhost.
+TEST_F(Packages, TheHackExecsSaverhostByItsResolvedPath)
+{
+    ChildProcess hack(fDir.Path());
+    hack.SetEnv("HOME", fDir / "home");
+    hack.SetEnv("XDG_CONFIG_HOME", fDir / "config");
+    for (const char* unset : { "DISPLAY", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW" })
+        hack.SetEnv(unset, std::nullopt);
+    ASSERT_TRUE(hack.Start(kRoot + "/usr/libexec/xscreensaver/orrenkorve",
+        { "--headless", "--duration", "30", "--settings", fDir / "hack.settings" }))
+        << hack.StartError();
+    const std::string saverhost = fs::canonical(kRoot + "/usr/bin/saverhost").string();
+    const std::string cmdline = "/proc/" + std::to_string(hack.Pid()) + "/cmdline";
+    std::string program;
+    // The shell, until it execs saverhost.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (program != saverhost && hack.Running() && std::chrono::steady_clock::now() < deadline) {
+        const std::string text = read_file(cmdline);
+        program = text.substr(0, text.find('\0'));
+        if (program != saverhost)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(program, saverhost);
+    hack.Signal(SIGTERM);
+    ChildResult r = hack.Wait(20);
+    EXPECT_FALSE(r.timedOut) << r.err;
 }
 
 TEST_F(Packages, ManualPagesFormatWithoutWarnings)

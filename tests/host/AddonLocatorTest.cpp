@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 TEST(AddonLocator, LooksInTheFoldersInOrderWithOrWithoutSuffix)
 {
@@ -46,4 +47,71 @@ TEST(AddonLocator, DefaultFoldersAreFoundFromTheProgramsOwnPlace)
     EXPECT_EQ(folders, std::vector<std::string> { own });
     for (const std::string& folder : folders)
         EXPECT_EQ(folder.rfind(above + "/", 0), 0u) << folder;
+}
+
+// The search folders in order, each once; a relative entry comes refused, never searched.
+TEST(AddonLocator, SearchFoldersComeInTheirOrder)
+{
+    TempFolder dir;
+    const std::string own = dir / "own", home = dir / "home", bin = dir / "bin";
+    const std::string user = home + "/.local/lib/saverhost/add-ons";
+    const std::string local = SAVERHOST_LOCAL_ADDON_DIR;
+    const struct {
+        const char* what;
+        std::optional<std::string> path;
+        std::optional<std::string> home;
+        std::string program;
+        std::vector<std::string> folders;
+    } cases[] = {
+        { "nothing set", std::nullopt, std::nullopt, bin, { bin, local } },
+        { "a home", std::nullopt, home, bin, { user, bin, local } },
+        { "a relative home", std::nullopt, std::string("home"), bin, { bin, local } },
+        { "the path first", own + "::" + own + "/", home, bin, { own, user, bin, local } },
+        { "a folder named twice", bin + ":" + own, home, bin, { bin, own, user, local } },
+        { "a relative entry", "add-ons:" + own, home, bin, { "add-ons", own, user, bin, local } },
+        { "under /usr/local", std::nullopt, std::nullopt, "/usr/local/bin", { "/usr/local/bin" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<AddonFolder> found = AddonLocator::SearchFolders(
+            c.path ? c.path->c_str() : nullptr, c.home ? c.home->c_str() : nullptr, c.program);
+        std::vector<std::string> paths;
+        for (const AddonFolder& folder : found) {
+            paths.push_back(folder.path);
+            // Missing folders are not refused; the relative entry is.
+            EXPECT_EQ(folder.refusal.empty(), folder.path[0] == '/') << folder.refusal;
+        }
+        EXPECT_EQ(paths, c.folders);
+    }
+}
+
+// Resolve skips a refused folder, and says its refusal when it holds the name or nothing is found.
+TEST(AddonLocator, ARefusedFolderIsSkippedAndItsRefusalSaid)
+{
+    TempFolder refused, searched;
+    write_file(refused / "Both.so", "x");
+    write_file(refused / "Only.so", "x");
+    write_file(searched / "Both.so", "x");
+    write_file(searched / "Other.so", "x");
+    const std::vector<AddonFolder> folders { { refused.Path(), "refused here" }, searched.Path() };
+    const struct {
+        const char* name;
+        std::string path;
+        std::vector<std::string> notes;
+    } cases[] = {
+        { "Both", searched / "Both.so", { "refused here" } },
+        { "Other", searched / "Other.so", {} },
+        { "Only", "", { "refused here" } },
+        { "Nowhere", "", { "refused here" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::vector<std::string> notes;
+        EXPECT_EQ(AddonLocator::Resolve(c.name, folders, &error, &notes), c.path);
+        EXPECT_EQ(notes, c.notes);
+        if (c.path.empty())
+            EXPECT_EQ(
+                error, "add-on '" + std::string(c.name) + "' not found in " + searched.Path());
+    }
 }

@@ -110,8 +110,9 @@ TEST(AddonLocator, ARefusedFolderIsSkippedAndItsRefusalSaid)
         std::vector<std::string> notes;
         EXPECT_EQ(AddonLocator::Resolve(c.name, folders, &error, &notes), c.path);
         EXPECT_EQ(notes, c.notes);
-        if (c.path.empty())
-            EXPECT_EQ(
-                error, "add-on '" + std::string(c.name) + "' not found in " + searched.Path());
+        // Nothing found: the folders searched, the refused one not among them.
+        EXPECT_EQ(error,
+            c.path.empty() ? "add-on '" + std::string(c.name) + "' not found in " + searched.Path()
+                           : "");
     }
 }

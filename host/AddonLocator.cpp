@@ -99,14 +99,14 @@ std::vector<AddonFolder> AddonLocator::SearchFolders(
     const char* addonPath, const char* home, const std::string& programFolder)
 {
     std::vector<AddonFolder> folders;
-    auto add = [&folders](const std::string& path, const std::string& refusal) {
+    auto add = [&folders](const std::string& path) {
         std::string normal = std::filesystem::path(path).lexically_normal().string();
         if (normal.size() > 1 && normal.back() == '/')
             normal.pop_back();
         const bool seen = std::any_of(folders.begin(), folders.end(),
             [&normal](const AddonFolder& folder) { return folder.path == normal; });
         if (!seen)
-            folders.emplace_back(normal, refusal);
+            folders.emplace_back(normal);
     };
 
     // An empty entry, which in PATH means the current folder, means nothing here.
@@ -124,14 +124,14 @@ std::vector<AddonFolder> AddonLocator::SearchFolders(
                     + "' is not an absolute folder; refusing to search it (name it from /)");
             continue;
         }
-        add(entry, {});
+        add(entry);
     }
     if (home != nullptr && home[0] == '/')
-        add(std::string(home) + "/.local/lib/saverhost/add-ons", {});
+        add(std::string(home) + "/.local/lib/saverhost/add-ons");
     for (const std::string& folder : DefaultFolders(programFolder))
-        add(folder, {});
+        add(folder);
     if (!programFolder.empty() && !is_under(programFolder, "/usr/local"))
-        add(SAVERHOST_LOCAL_ADDON_DIR, {});
+        add(SAVERHOST_LOCAL_ADDON_DIR);
 
     for (AddonFolder& folder : folders) {
         if (!folder.refusal.empty())

@@ -1,6 +1,7 @@
 // The window lock's slow paths; the fast ones are inline in the header.
 #include "kernel/RecursiveLock.h"
 
+#include "kernel/AsymmetricFence.h"
 #include "kernel/KernelWait.h"
 #include "kernel/LockOrder.h"
 #include "kernel/WaitQueue.h"
@@ -22,27 +23,43 @@ struct RecursiveLock::Impl {
     WaitQueue waiters;
 };
 
-RecursiveLock::RecursiveLock()
+RecursiveLock::RecursiveLock(Fences fences)
     : fImpl(new Impl)
-{ }
+{
+    if (fences == Fences::kSymmetric || !kernel::asymmetric_fence_available())
+        fSlowUnlock.store(kAlwaysSlow, std::memory_order_relaxed);
+}
 
 RecursiveLock::~RecursiveLock()
 {
     delete fImpl;
 }
 
-void RecursiveLock::ReleaseContended()
+bool RecursiveLock::GrantToOldest()
 {
-    std::lock_guard guard(fImpl->lock);
-    WaitNode* next = fImpl->waiters.PopFront();
-    if (next == nullptr) {
-        fState.fetch_and(~kLocked, std::memory_order_release);
-        return;
-    }
-    // The lock stays held: it passes to the oldest waiter.
     if (fImpl->waiters.IsEmpty())
-        fState.fetch_and(~kQueued, std::memory_order_relaxed);
+        return false;
+    uint32 state = 0;
+    if (!fState.compare_exchange_strong(
+            state, kLocked, std::memory_order_acquire, std::memory_order_relaxed))
+        return false; // taken: its next owner hands it over
+    WaitNode* next = fImpl->waiters.PopFront();
+    if (fImpl->waiters.IsEmpty())
+        fSlowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
     next->Complete(WaitNode::kGranted);
+    return true;
+}
+
+void RecursiveLock::HandOver()
+{
+    if (fSlowUnlock.load(std::memory_order_relaxed) & kAlwaysSlow) {
+        // No waiter's fence to rely on: the releaser fences between freeing and looking.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!(fSlowUnlock.load(std::memory_order_relaxed) & kQueued))
+            return;
+    }
+    std::lock_guard guard(fImpl->lock);
+    GrantToOldest();
 }
 
 bool RecursiveLock::LockSlow()
@@ -52,7 +69,7 @@ bool RecursiveLock::LockSlow()
         kernel::kill_point();
         // A killed thread finishes what it does under its locks, but takes no new one.
         if (fOwner.load(std::memory_order_relaxed) == &self
-            && !(fState.load(std::memory_order_relaxed) & kClosed)) {
+            && !fClosed.load(std::memory_order_relaxed)) {
             fDepth++;
             self.heldLocks++;
             return true;
@@ -67,25 +84,35 @@ bool RecursiveLock::LockSlow()
     bool queued = false;
     {
         std::lock_guard guard(fImpl->lock);
-        uint32 state = fState.load(std::memory_order_relaxed);
-        for (;;) {
-            if (state & kClosed)
-                return false;
-            if (!(state & kLocked)) {
-                if (fState.compare_exchange_weak(state, state | kLocked, std::memory_order_acquire,
-                        std::memory_order_relaxed))
-                    break;
-            } else if ((state & kQueued)
-                || fState.compare_exchange_weak(
-                    state, state | kQueued, std::memory_order_relaxed, std::memory_order_relaxed)) {
-                fImpl->waiters.PushBack(&node);
-                queued = true;
-                break;
+        if (fClosed.load(std::memory_order_relaxed))
+            return false;
+        uint32 state = 0;
+        const bool free = fState.compare_exchange_strong(
+            state, kLocked, std::memory_order_acquire, std::memory_order_relaxed);
+        if (!free || !fImpl->waiters.IsEmpty()) {
+            // Found free with threads queued (a releaser is on its way to hand it over): it goes
+            // to the oldest of them, and this thread queues behind.
+            if (free) {
+                WaitNode* next = fImpl->waiters.PopFront();
+                next->Complete(WaitNode::kGranted);
             }
+            fImpl->waiters.PushBack(&node);
+            fSlowUnlock.fetch_or(kQueued, std::memory_order_relaxed);
+            queued = true;
         }
     }
 
     if (queued) {
+        // The flag is up: either the owner's Unlock, after this fence, sees it, or the lock is
+        // seen free here and handed over now.
+        if (fSlowUnlock.load(std::memory_order_relaxed) & kAlwaysSlow)
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+        else
+            kernel::asymmetric_heavy_fence();
+        if (fState.load(std::memory_order_relaxed) == 0) {
+            std::lock_guard guard(fImpl->lock);
+            GrantToOldest();
+        }
         kernel::note_waiting_for_lock(
             static_cast<const ThreadSelf*>(fOwner.load(std::memory_order_seq_cst)), &node);
         kernel::set_wait_state(kernel::kWaitLock);
@@ -99,16 +126,11 @@ bool RecursiveLock::LockSlow()
                 if (status == WaitNode::kWaiting) {
                     fImpl->waiters.Remove(&node);
                     if (fImpl->waiters.IsEmpty())
-                        fState.fetch_and(~kQueued, std::memory_order_relaxed);
+                        fSlowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
                 }
             }
-            if (status == WaitNode::kGranted) {
-                // Handed over just as the kill came: pass it on.
-                uint32 state = kLocked;
-                if (!fState.compare_exchange_strong(
-                        state, 0, std::memory_order_release, std::memory_order_relaxed))
-                    ReleaseContended();
-            }
+            if (status == WaitNode::kGranted)
+                Release(); // handed over just as the kill came: pass it on
             kernel::kill_point();
             return false;
         }
@@ -127,9 +149,9 @@ bool RecursiveLock::LockSlow()
 
 void RecursiveLock::Close()
 {
+    fClosed.store(true, std::memory_order_seq_cst);
     std::lock_guard guard(fImpl->lock);
-    fState.fetch_or(kClosed, std::memory_order_relaxed);
-    fState.fetch_and(~kQueued, std::memory_order_relaxed);
+    fSlowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
     fImpl->waiters.CompleteAll(WaitNode::kGone);
 }
 

@@ -1,7 +1,13 @@
 // The lock of a window: recursive (owner and depth), fair, and cheap when uncontended.
 //
-// The uncontended Lock/Unlock pair is a handful of instructions: the Julia renderer takes it once a
-// pixel. A thread that waits is served in arrival order and gets the lock within microseconds even
+// The uncontended Lock/Unlock pair is a handful of instructions and one locked one (the Lock's
+// compare-and-swap): the Julia renderer takes it once a pixel. The Unlock is a plain store and a
+// plain load of the waiters' flag, which a store buffer may reorder; a thread that queues pays for
+// that instead, with a process-wide fence (membarrier) between raising the flag and looking at the
+// lock again, so that either the releaser sees the flag or the waiter sees the lock free. Where
+// the kernel has no such fence, every Unlock takes its slow path, which fences.
+//
+// A thread that waits is served in arrival order and gets the lock within microseconds even
 // while another thread relocks in a tight loop: a releaser that sees waiters hands the lock to the
 // oldest one directly. A waiter spins briefly, then sleeps on a futex.
 //
@@ -22,7 +28,10 @@
 
 class RecursiveLock {
 public:
-    RecursiveLock();
+    // kAsymmetric: the waiters' fence where the kernel has it (the default); kSymmetric: the
+    // releaser fences, as everywhere without it.
+    enum class Fences { kAsymmetric, kSymmetric };
+    explicit RecursiveLock(Fences fences = Fences::kAsymmetric);
     ~RecursiveLock();
     RecursiveLock(const RecursiveLock&) = delete;
     RecursiveLock& operator=(const RecursiveLock&) = delete;
@@ -42,16 +51,24 @@ public:
 private:
     struct Impl;
 
-    // kQueued is set only while kLocked is, so an uncontended Lock is one compare-and-swap from 0
-    // and an uncontended Unlock one back to 0.
+    // The lock word: free (0) or held (kLocked); an uncontended Lock is one compare-and-swap from
+    // 0, an uncontended Unlock one store of 0.
     static constexpr uint32 kLocked = 1;
-    static constexpr uint32 kQueued = 2;
-    static constexpr uint32 kClosed = 4;
+    // fSlowUnlock: kQueued while threads are queued (written under the queue's lock);
+    // kAlwaysSlow, for good, where the waiters' fence is missing.
+    static constexpr uint32 kQueued = 1;
+    static constexpr uint32 kAlwaysSlow = 2;
 
     bool LockSlow();
-    void ReleaseContended();
+    // After the store that freed the lock: hands it to the oldest waiter, if any.
+    void HandOver();
+    // Takes the free lock for the oldest waiter; false when it is not free or none waits.
+    bool GrantToOldest();
+    void Release();
 
     std::atomic<uint32> fState { 0 };
+    std::atomic<uint32> fSlowUnlock { 0 };
+    std::atomic<bool> fClosed { false };
     // The owner's ThreadSelf address; written only by the owner.
     std::atomic<const void*> fOwner { nullptr };
     int32 fDepth = 0; // owner only
@@ -66,15 +83,21 @@ inline bool RecursiveLock::Lock()
     ThreadSelf& self = tlSelf;
     if (!self.killed.load(std::memory_order_relaxed)) [[likely]] {
         if (fOwner.load(std::memory_order_relaxed) == &self) {
-            if (fState.load(std::memory_order_relaxed) & kClosed)
+            if (fClosed.load(std::memory_order_relaxed))
                 return false;
             fDepth++;
             self.heldLocks++;
             return true;
         }
         uint32 state = 0;
+        // Closing is rare and its flag read after the swap, so a Lock that comes after Close()
+        // fails even when it finds the lock free.
         if (fState.compare_exchange_strong(
-                state, kLocked, std::memory_order_acquire, std::memory_order_relaxed)) [[likely]] {
+                state, kLocked, std::memory_order_seq_cst, std::memory_order_relaxed)) [[likely]] {
+            if (fClosed.load(std::memory_order_seq_cst)) [[unlikely]] {
+                Release();
+                return false;
+            }
             fOwner.store(&self, std::memory_order_relaxed);
             fDepth = 1;
             fAcquisitions.store(
@@ -97,10 +120,7 @@ inline void RecursiveLock::Unlock()
     if (--fDepth > 0)
         return;
     fOwner.store(nullptr, std::memory_order_relaxed);
-    uint32 state = kLocked;
-    if (!fState.compare_exchange_strong(
-            state, 0, std::memory_order_release, std::memory_order_relaxed)) [[unlikely]]
-        ReleaseContended();
+    Release();
     // The last platform lock released is a kill point, and where a hook asked for runs.
     if (self.heldLocks == 0) {
         if (self.killed.load(std::memory_order_relaxed)) [[unlikely]]
@@ -108,6 +128,15 @@ inline void RecursiveLock::Unlock()
         if (self.lastUnlockHook != nullptr) [[unlikely]]
             kernel::run_last_unlock_hook();
     }
+}
+
+inline void RecursiveLock::Release()
+{
+    fState.store(0, std::memory_order_release);
+    // Only the compiler is kept from reordering: a waiter's membarrier orders the processor.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (fSlowUnlock.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        HandOver();
 }
 
 inline bool RecursiveLock::IsLockedByCurrentThread() const

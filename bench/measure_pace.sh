@@ -40,13 +40,8 @@ nothing=$build/TestModule.so
 scratch=$(mktemp -d)
 xvfb_pid=
 sway_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+. bench/sway_headless.sh
+trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; [ -n "$sway_pid" ] && stop_sway; rm -rf "$scratch"' EXIT
 
 # Clock ticks of user+system time of a process so far.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -174,41 +169,6 @@ if wants calm; then
   echo "calm   1920x1080, frames 100 ms apart: $("$build/bench/bench_frame_calm" "$scratch/frames")"
 fi
 
-# sway headless with one output of size $1 (pixman rendering), as a user of its own when root.
-start_sway() {
-  chmod 711 "$scratch"
-  local runtime=$scratch/runtime
-  rm -rf "$runtime"
-  mkdir -m 700 "$runtime"
-  local as_user=()
-  if [ "$(id -u)" = 0 ]; then
-    id saverhost-test >/dev/null 2>&1 || useradd --system --user-group --no-create-home \
-      --home-dir /nonexistent --shell /usr/sbin/nologin saverhost-test
-    chown saverhost-test: "$runtime"
-    as_user=(setpriv --reuid=saverhost-test --regid=saverhost-test --clear-groups)
-  fi
-  printf 'xwayland disable\noutput * bg #ff00ff solid_color\noutput HEADLESS-1 resolution %s position 0 0\n' \
-    "$1" >"$runtime/config"
-  [ -n "${as_user[*]}" ] && chown saverhost-test: "$runtime/config"
-  env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
-    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
-    "${as_user[@]}" sway --config "$runtime/config" >/dev/null 2>&1 &
-  sway_pid=$!
-  for _ in $(seq 100); do
-    ls "$runtime"/sway-ipc.* >/dev/null 2>&1 && ls "$runtime"/wayland-? >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  local socket
-  socket=$(basename "$(ls "$runtime"/wayland-? | head -n 1)") || { echo "sway did not start" >&2; exit 1; }
-  wayland_env=(-u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket")
-}
-
-stop_sway() {
-  kill "$sway_pid" 2>/dev/null || true
-  wait "$sway_pid" 2>/dev/null || true
-  sway_pid=
-}
-
 # run_counted NAME CMD...: runs CMD in the background, its pid in $scratch/NAME.pid, its cores,
 # context switches and peak memory in $scratch/NAME.{perf,time}; read them with counted NAME.
 run_counted() {
@@ -307,9 +267,9 @@ if wants limit; then
       DISPLAY="$DISPLAY" -- save --fullscreen "$korve"
     stop_xvfb
     if command -v sway >/dev/null; then
-      start_sway "$size"
+      start_sway "$scratch" "$size"
       side_by_side "wayland $size per output (client, with sway)" "$size" "$sway_pid" \
-        "${wayland_env[@]}" -- save --monitor 0 "$korve"
+        "${sway_env[@]}" -- save --monitor 0 "$korve"
       stop_sway
     fi
   done

@@ -33,7 +33,7 @@ bool asymmetric_fence_available()
 void asymmetric_heavy_fence()
 {
     if (!asymmetric_fence_available() || membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0)
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        full_fence();
 }
 
 } // namespace kernel

@@ -7,6 +7,7 @@
 #include "kernel/WaitQueue.h"
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -17,49 +18,85 @@ constexpr bigtime_t kSpinMicroseconds = 20;
 } // namespace
 
 // The queue of waiters, oldest first. The releaser hands the lock to the oldest directly, so it
-// never looks free while anyone waits and a thread relocking in a tight loop queues behind them.
-struct RecursiveLock::Impl {
+// never looks free for long while anyone waits and a thread relocking in a tight loop queues
+// behind them. Kept for good once made, and reused for later locks (see Words).
+struct RecursiveLock::Impl : Words {
     std::mutex lock;
     WaitQueue waiters;
 };
 
-RecursiveLock::RecursiveLock(Fences fences)
-    : fImpl(new Impl)
+namespace {
+
+// Queues of destroyed locks, for the next ones; never freed, as their words may be read late.
+std::mutex gSpareLock;
+std::vector<void*>* gSpare = nullptr;
+
+void* take_spare()
 {
-    if (fences == Fences::kSymmetric || !kernel::asymmetric_fence_available())
-        fSlowUnlock.store(kAlwaysSlow, std::memory_order_relaxed);
+    std::lock_guard guard(gSpareLock);
+    if (gSpare == nullptr || gSpare->empty())
+        return nullptr;
+    void* spare = gSpare->back();
+    gSpare->pop_back();
+    return spare;
+}
+
+} // namespace
+
+RecursiveLock::Impl& RecursiveLock::Queue() const
+{
+    return *static_cast<Impl*>(fWords);
+}
+
+RecursiveLock::Words* RecursiveLock::NewQueue()
+{
+    void* spare = take_spare();
+    return spare != nullptr ? static_cast<Impl*>(spare) : new Impl;
+}
+
+RecursiveLock::RecursiveLock(Fences fences)
+    : fWords(NewQueue())
+{
+    // A late releaser of the lock these words served may still read them: atomic stores.
+    const bool slow = fences == Fences::kSymmetric || !kernel::asymmetric_fence_available();
+    fWords->state.store(0, std::memory_order_relaxed);
+    fWords->slowUnlock.store(slow ? kAlwaysSlow : 0, std::memory_order_relaxed);
 }
 
 RecursiveLock::~RecursiveLock()
 {
-    delete fImpl;
+    std::lock_guard guard(gSpareLock);
+    if (gSpare == nullptr)
+        gSpare = new std::vector<void*>;
+    gSpare->push_back(static_cast<void*>(&Queue()));
 }
 
-bool RecursiveLock::GrantToOldest()
+bool RecursiveLock::GrantToOldest(Impl& impl)
 {
-    if (fImpl->waiters.IsEmpty())
+    if (impl.waiters.IsEmpty())
         return false;
     uint32 state = 0;
-    if (!fState.compare_exchange_strong(
+    if (!impl.state.compare_exchange_strong(
             state, kLocked, std::memory_order_acquire, std::memory_order_relaxed))
         return false; // taken: its next owner hands it over
-    WaitNode* next = fImpl->waiters.PopFront();
-    if (fImpl->waiters.IsEmpty())
-        fSlowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
+    WaitNode* next = impl.waiters.PopFront();
+    if (impl.waiters.IsEmpty())
+        impl.slowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
     next->Complete(WaitNode::kGranted);
     return true;
 }
 
-void RecursiveLock::HandOver()
+void RecursiveLock::HandOver(Words* words)
 {
-    if (fSlowUnlock.load(std::memory_order_relaxed) & kAlwaysSlow) {
+    Impl& impl = *static_cast<Impl*>(words);
+    if (impl.slowUnlock.load(std::memory_order_relaxed) & kAlwaysSlow) {
         // No waiter's fence to rely on: the releaser fences between freeing and looking.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!(fSlowUnlock.load(std::memory_order_relaxed) & kQueued))
+        kernel::full_fence();
+        if (!(impl.slowUnlock.load(std::memory_order_relaxed) & kQueued))
             return;
     }
-    std::lock_guard guard(fImpl->lock);
-    GrantToOldest();
+    std::lock_guard guard(impl.lock);
+    GrantToOldest(impl);
 }
 
 bool RecursiveLock::LockSlow()
@@ -83,21 +120,21 @@ bool RecursiveLock::LockSlow()
     node.parker->Reset();
     bool queued = false;
     {
-        std::lock_guard guard(fImpl->lock);
+        std::lock_guard guard(Queue().lock);
         if (fClosed.load(std::memory_order_relaxed))
             return false;
         uint32 state = 0;
-        const bool free = fState.compare_exchange_strong(
+        const bool free = Queue().state.compare_exchange_strong(
             state, kLocked, std::memory_order_acquire, std::memory_order_relaxed);
-        if (!free || !fImpl->waiters.IsEmpty()) {
+        if (!free || !Queue().waiters.IsEmpty()) {
             // Found free with threads queued (a releaser is on its way to hand it over): it goes
             // to the oldest of them, and this thread queues behind.
             if (free) {
-                WaitNode* next = fImpl->waiters.PopFront();
+                WaitNode* next = Queue().waiters.PopFront();
                 next->Complete(WaitNode::kGranted);
             }
-            fImpl->waiters.PushBack(&node);
-            fSlowUnlock.fetch_or(kQueued, std::memory_order_relaxed);
+            Queue().waiters.PushBack(&node);
+            Queue().slowUnlock.fetch_or(kQueued, std::memory_order_relaxed);
             queued = true;
         }
     }
@@ -105,13 +142,13 @@ bool RecursiveLock::LockSlow()
     if (queued) {
         // The flag is up: either the owner's Unlock, after this fence, sees it, or the lock is
         // seen free here and handed over now.
-        if (fSlowUnlock.load(std::memory_order_relaxed) & kAlwaysSlow)
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (Queue().slowUnlock.load(std::memory_order_relaxed) & kAlwaysSlow)
+            kernel::full_fence();
         else
             kernel::asymmetric_heavy_fence();
-        if (fState.load(std::memory_order_relaxed) == 0) {
-            std::lock_guard guard(fImpl->lock);
-            GrantToOldest();
+        if (Queue().state.load(std::memory_order_relaxed) == 0) {
+            std::lock_guard guard(Queue().lock);
+            GrantToOldest(Queue());
         }
         kernel::note_waiting_for_lock(
             static_cast<const ThreadSelf*>(fOwner.load(std::memory_order_seq_cst)), &node);
@@ -121,12 +158,12 @@ bool RecursiveLock::LockSlow()
         kernel::note_lock_wait_over();
         if (status == kernel::kWaitInterrupted) {
             {
-                std::lock_guard guard(fImpl->lock);
+                std::lock_guard guard(Queue().lock);
                 status = node.status.load(std::memory_order_acquire);
                 if (status == WaitNode::kWaiting) {
-                    fImpl->waiters.Remove(&node);
-                    if (fImpl->waiters.IsEmpty())
-                        fSlowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
+                    Queue().waiters.Remove(&node);
+                    if (Queue().waiters.IsEmpty())
+                        Queue().slowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
                 }
             }
             if (status == WaitNode::kGranted)
@@ -150,13 +187,13 @@ bool RecursiveLock::LockSlow()
 void RecursiveLock::Close()
 {
     fClosed.store(true, std::memory_order_seq_cst);
-    std::lock_guard guard(fImpl->lock);
-    fSlowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
-    fImpl->waiters.CompleteAll(WaitNode::kGone);
+    std::lock_guard guard(Queue().lock);
+    Queue().slowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
+    Queue().waiters.CompleteAll(WaitNode::kGone);
 }
 
 int32 RecursiveLock::CountWaiters() const
 {
-    std::lock_guard guard(fImpl->lock);
-    return fImpl->waiters.Count();
+    std::lock_guard guard(Queue().lock);
+    return Queue().waiters.Count();
 }

@@ -49,31 +49,42 @@ public:
     int32 CountWaiters() const;
 
 private:
+    // The lock word and the releaser's flag. A releaser reads the flag after its store has freed
+    // the lock, when another thread may already have taken it and destroyed this object; so they
+    // live apart, with the queue, in memory that is never freed and is reused only for another
+    // lock's: a late read finds some lock's flag, and the hand-over it may lead to, made under
+    // that lock's queue lock, is right for whichever lock has them now.
+    struct Words {
+        std::atomic<uint32> state { 0 };
+        std::atomic<uint32> slowUnlock { 0 };
+    };
     struct Impl;
 
-    // The lock word: free (0) or held (kLocked); an uncontended Lock is one compare-and-swap from
-    // 0, an uncontended Unlock one store of 0.
+    // state: free (0) or held (kLocked); an uncontended Lock is one compare-and-swap from 0, an
+    // uncontended Unlock one store of 0.
     static constexpr uint32 kLocked = 1;
-    // fSlowUnlock: kQueued while threads are queued (written under the queue's lock);
-    // kAlwaysSlow, for good, where the waiters' fence is missing.
+    // slowUnlock: kQueued while threads are queued (written under the queue's lock);
+    // kAlwaysSlow, for the lock's life, where the waiters' fence is missing.
     static constexpr uint32 kQueued = 1;
     static constexpr uint32 kAlwaysSlow = 2;
 
     bool LockSlow();
-    // After the store that freed the lock: hands it to the oldest waiter, if any.
-    void HandOver();
-    // Takes the free lock for the oldest waiter; false when it is not free or none waits.
-    bool GrantToOldest();
     void Release();
+    // After the store that freed the lock: hands it to the oldest waiter, if any.
+    static void HandOver(Words* words);
+    // Takes the free lock for the oldest waiter (under the queue lock); false when it is not free
+    // or none waits.
+    static bool GrantToOldest(Impl& impl);
+    Impl& Queue() const;
+    // A queue of a destroyed lock, or a new one.
+    static Words* NewQueue();
 
-    std::atomic<uint32> fState { 0 };
-    std::atomic<uint32> fSlowUnlock { 0 };
+    Words* const fWords;
     std::atomic<bool> fClosed { false };
     // The owner's ThreadSelf address; written only by the owner.
     std::atomic<const void*> fOwner { nullptr };
     int32 fDepth = 0; // owner only
     std::atomic<uint64> fAcquisitions { 0 }; // written by the owner only
-    Impl* fImpl;
 };
 
 // The fast paths are inline: the renderer takes the lock once a pixel.
@@ -92,7 +103,7 @@ inline bool RecursiveLock::Lock()
         uint32 state = 0;
         // Closing is rare and its flag read after the swap, so a Lock that comes after Close()
         // fails even when it finds the lock free.
-        if (fState.compare_exchange_strong(
+        if (fWords->state.compare_exchange_strong(
                 state, kLocked, std::memory_order_seq_cst, std::memory_order_relaxed)) [[likely]] {
             if (fClosed.load(std::memory_order_seq_cst)) [[unlikely]] {
                 Release();
@@ -132,11 +143,13 @@ inline void RecursiveLock::Unlock()
 
 inline void RecursiveLock::Release()
 {
-    fState.store(0, std::memory_order_release);
+    // Nothing of this object is touched after the store: it may be gone.
+    Words* words = fWords;
+    words->state.store(0, std::memory_order_release);
     // Only the compiler is kept from reordering: a waiter's membarrier orders the processor.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (fSlowUnlock.load(std::memory_order_relaxed) != 0) [[unlikely]]
-        HandOver();
+    if (words->slowUnlock.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        HandOver(words);
 }
 
 inline bool RecursiveLock::IsLockedByCurrentThread() const

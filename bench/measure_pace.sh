@@ -24,7 +24,8 @@
 #   size (the client, and the client with sway's), each RUNS times: the ratio's median and range,
 #   each side's cores and context switches a second, saverhost's peak memory and the shared
 #   libraries it maps; then --pace 0 headless, nanoseconds a pixel of each. As root, sway runs as
-#   the user saverhost-test (it refuses root), made when missing.
+#   the user saverhost-test (it refuses root), made when missing. LIMIT_FLAGS are given to the
+#   limit (--huge-pages: its framebuffer on huge pages, as saverhost's are).
 # - startup: CPU milliseconds of `save --headless --duration 0.05`, RUNS times (median, range).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,7 @@ runs=${RUNS:-1}
 parts=${PARTS:-cores sweep calm limit startup}
 sizes=${SIZES:-1920x1080 3840x2160}
 limit=$build/bench/bench_julia_limit
+read -r -a limit_flags <<<"${LIMIT_FLAGS:-}"
 host=$build/saverhost
 korve=$build/OrrenKorve.so
 nothing=$build/TestModule.so
@@ -228,8 +230,8 @@ side_by_side() {
     run_counted host env "${envs[@]}" LD_PRELOAD="$scratch/fixed_time.so" "$host" "$@" \
       --settings "$scratch/s" --duration "$seconds"
     local host_job=$!
-    run_counted limit env LD_PRELOAD="$scratch/fixed_time.so" "$limit" --size "$size" \
-      --duration "$seconds"
+    run_counted limit env LD_PRELOAD="$scratch/fixed_time.so" "$limit" "${limit_flags[@]}" \
+      --size "$size" --duration "$seconds"
     local limit_job=$!
     sleep 2
     [ -f "$scratch/host.pid" ] && libs=$(libraries "$(cat "$scratch/host.pid")")
@@ -278,7 +280,7 @@ if wants limit; then
     run_counted host env -u DISPLAY -u WAYLAND_DISPLAY "$host" save --headless --size "$size" \
       --pace 0 --stats --settings "$scratch/s" --duration "$seconds" "$korve"
     host_job=$!
-    run_counted limit "$limit" --size "$size" --pace 0 --duration "$seconds"
+    run_counted limit "$limit" "${limit_flags[@]}" --size "$size" --pace 0 --duration "$seconds"
     limit_job=$!
     wait "$host_job" "$limit_job" || true
     awk -v h="$(tail -n 1 "$scratch/host.out")" -v l="$(tail -n 1 "$scratch/limit.out")" -v size="$size" '

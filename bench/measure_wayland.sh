@@ -27,7 +27,6 @@ for tool in sway swaymsg grim wtype convert Xvfb; do
 done
 
 scratch=$(mktemp -d)
-chmod 711 "$scratch"
 sway_pid=
 xvfb_pid=
 cleanup() {
@@ -41,36 +40,11 @@ trap cleanup EXIT
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
-# sway headless, as a user of its own when this is root.
-runtime=$scratch/runtime
-mkdir -m 700 "$runtime"
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  id saverhost-test >/dev/null 2>&1 || useradd --system --user-group --no-create-home \
-    --home-dir /nonexistent --shell /usr/sbin/nologin saverhost-test
-  chown saverhost-test: "$runtime"
-  as_user=(setpriv --reuid=saverhost-test --regid=saverhost-test --clear-groups)
-fi
-cat >"$runtime/config" <<'EOF'
-xwayland disable
-output * bg #ff00ff solid_color
-output HEADLESS-1 resolution 1920x1080 position 0 0
-output HEADLESS-2 resolution 1280x720 position 1920 0
-EOF
-[ -n "${as_user[*]}" ] && chown saverhost-test: "$runtime/config"
-env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
-  WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=2 \
-  "${as_user[@]}" sway --config "$runtime/config" >/dev/null 2>&1 &
-sway_pid=$!
-for _ in $(seq 100); do
-  ls "$runtime"/sway-ipc.* >/dev/null 2>&1 && ls "$runtime"/wayland-* >/dev/null 2>&1 && break
-  sleep 0.1
-done
-ipc=$(ls "$runtime"/sway-ipc.*)
-socket=$(basename "$(ls "$runtime"/wayland-? | head -n 1)")
-wayland=(env -u DISPLAY -u SAVERHOST_DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket")
+. bench/sway_headless.sh
+start_sway "$scratch" 1920x1080 1280x720
+ipc=$sway_ipc
+wayland=(env -u SAVERHOST_DISPLAY "${sway_env[@]}")
 swaymsg -s "$ipc" -t get_outputs >/dev/null
-# setpriv execs sway: the process started is sway itself.
 sway=$sway_pid
 
 desktop_pixels() {
@@ -127,7 +101,7 @@ measure() {
   echo "cores  $label: $line"
 }
 
-wenv=(-u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket")
+wenv=("${sway_env[@]}")
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!

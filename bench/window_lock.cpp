@@ -1,4 +1,5 @@
-// The window lock against std::recursive_mutex: the uncontended Lock/Unlock pair the renderer
+// The window lock (with the waiters' fence, and with the releaser's where membarrier is missing)
+// against std::recursive_mutex: the uncontended Lock/Unlock pair the renderer
 // makes once a pixel, and how long another thread waits for the lock while a first thread
 // relocks it in a tight loop (the window's thread wanting to present a frame mid-picture).
 #include "kernel/RecursiveLock.h"
@@ -23,6 +24,13 @@ struct StdRecursiveMutex {
         return true;
     }
     void Unlock() { mutex.unlock(); }
+};
+
+// The window lock where the kernel has no membarrier: the releaser fences.
+struct SymmetricLock : RecursiveLock {
+    SymmetricLock()
+        : RecursiveLock(RecursiveLock::Fences::kSymmetric)
+    { }
 };
 
 template <typename Lockable> void BM_UncontendedPair(benchmark::State& state)
@@ -100,10 +108,12 @@ template <typename Lockable> void BM_WaiterWhileRelocking(benchmark::State& stat
 }
 
 BENCHMARK(BM_UncontendedPair<RecursiveLock>);
+BENCHMARK(BM_UncontendedPair<SymmetricLock>);
 BENCHMARK(BM_UncontendedPair<StdRecursiveMutex>);
 BENCHMARK(BM_RecursivePair<RecursiveLock>);
 BENCHMARK(BM_RecursivePair<StdRecursiveMutex>);
 BENCHMARK(BM_WaiterWhileRelocking<RecursiveLock>)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_WaiterWhileRelocking<SymmetricLock>)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_WaiterWhileRelocking<StdRecursiveMutex>)->Iterations(20000)->UseRealTime();
 
 } // namespace

@@ -20,7 +20,7 @@ void Framebuffer::Resize(int32 width, int32 height)
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width != fWidth || height != fHeight) {
-        std::vector<rgb_color> pixels(size_t(width) * height, kBlack);
+        PixelStore pixels(size_t(width) * height, kBlack);
         const int32 keepWidth = std::min(width, fWidth);
         const int32 keepHeight = std::min(height, fHeight);
         for (int32 y = 0; y < keepHeight; y++)

@@ -11,6 +11,7 @@
 
 #include "interface/GraphicsDefs.h"
 #include "interface/PixelRect.h"
+#include "interface/PixelStore.h"
 #include "support/Types.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ public:
         fPixels[size_t(y) * fWidth + x] = color;
         MarkPixel(x, y);
     }
-    const std::vector<rgb_color>& Pixels() const { return fPixels; }
+    const PixelStore& Pixels() const { return fPixels; }
     rgb_color* Row(int32 y) { return fPixels.data() + size_t(y) * fWidth; }
     const rgb_color* Row(int32 y) const { return fPixels.data() + size_t(y) * fWidth; }
 
@@ -74,7 +75,7 @@ private:
 
     int32 fWidth;
     int32 fHeight;
-    std::vector<rgb_color> fPixels;
+    PixelStore fPixels;
     PixelRect fChanged;
     std::vector<PixelRect> fClosed;
 };

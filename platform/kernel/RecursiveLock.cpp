@@ -1,11 +1,13 @@
 // The window lock's slow paths; the fast ones are inline in the header.
 #include "kernel/RecursiveLock.h"
 
+#include "kernel/AsymmetricFence.h"
 #include "kernel/KernelWait.h"
 #include "kernel/LockOrder.h"
 #include "kernel/WaitQueue.h"
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -16,33 +18,85 @@ constexpr bigtime_t kSpinMicroseconds = 20;
 } // namespace
 
 // The queue of waiters, oldest first. The releaser hands the lock to the oldest directly, so it
-// never looks free while anyone waits and a thread relocking in a tight loop queues behind them.
-struct RecursiveLock::Impl {
+// never looks free for long while anyone waits and a thread relocking in a tight loop queues
+// behind them. Kept for good once made, and reused for later locks (see Words).
+struct RecursiveLock::Impl : Words {
     std::mutex lock;
     WaitQueue waiters;
 };
 
-RecursiveLock::RecursiveLock()
-    : fImpl(new Impl)
-{ }
+namespace {
+
+// Queues of destroyed locks, for the next ones; never freed, as their words may be read late.
+std::mutex gSpareLock;
+std::vector<void*>* gSpare = nullptr;
+
+void* take_spare()
+{
+    std::lock_guard guard(gSpareLock);
+    if (gSpare == nullptr || gSpare->empty())
+        return nullptr;
+    void* spare = gSpare->back();
+    gSpare->pop_back();
+    return spare;
+}
+
+} // namespace
+
+RecursiveLock::Impl& RecursiveLock::Queue() const
+{
+    return *static_cast<Impl*>(fWords);
+}
+
+RecursiveLock::Words* RecursiveLock::NewQueue()
+{
+    void* spare = take_spare();
+    return spare != nullptr ? static_cast<Impl*>(spare) : new Impl;
+}
+
+RecursiveLock::RecursiveLock(Fences fences)
+    : fWords(NewQueue())
+{
+    // A late releaser of the lock these words served may still read them: atomic stores.
+    const bool slow = fences == Fences::kSymmetric || !kernel::asymmetric_fence_available();
+    fWords->state.store(0, std::memory_order_relaxed);
+    fWords->slowUnlock.store(slow ? kAlwaysSlow : 0, std::memory_order_relaxed);
+}
 
 RecursiveLock::~RecursiveLock()
 {
-    delete fImpl;
+    std::lock_guard guard(gSpareLock);
+    if (gSpare == nullptr)
+        gSpare = new std::vector<void*>;
+    gSpare->push_back(static_cast<void*>(&Queue()));
 }
 
-void RecursiveLock::ReleaseContended()
+bool RecursiveLock::GrantToOldest(Impl& impl)
 {
-    std::lock_guard guard(fImpl->lock);
-    WaitNode* next = fImpl->waiters.PopFront();
-    if (next == nullptr) {
-        fState.fetch_and(~kLocked, std::memory_order_release);
-        return;
-    }
-    // The lock stays held: it passes to the oldest waiter.
-    if (fImpl->waiters.IsEmpty())
-        fState.fetch_and(~kQueued, std::memory_order_relaxed);
+    if (impl.waiters.IsEmpty())
+        return false;
+    uint32 state = 0;
+    if (!impl.state.compare_exchange_strong(
+            state, kLocked, std::memory_order_acquire, std::memory_order_relaxed))
+        return false; // taken: its next owner hands it over
+    WaitNode* next = impl.waiters.PopFront();
+    if (impl.waiters.IsEmpty())
+        impl.slowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
     next->Complete(WaitNode::kGranted);
+    return true;
+}
+
+void RecursiveLock::HandOver(Words* words)
+{
+    Impl& impl = *static_cast<Impl*>(words);
+    if (impl.slowUnlock.load(std::memory_order_relaxed) & kAlwaysSlow) {
+        // No waiter's fence to rely on: the releaser fences between freeing and looking.
+        kernel::full_fence();
+        if (!(impl.slowUnlock.load(std::memory_order_relaxed) & kQueued))
+            return;
+    }
+    std::lock_guard guard(impl.lock);
+    GrantToOldest(impl);
 }
 
 bool RecursiveLock::LockSlow()
@@ -52,7 +106,7 @@ bool RecursiveLock::LockSlow()
         kernel::kill_point();
         // A killed thread finishes what it does under its locks, but takes no new one.
         if (fOwner.load(std::memory_order_relaxed) == &self
-            && !(fState.load(std::memory_order_relaxed) & kClosed)) {
+            && !fClosed.load(std::memory_order_relaxed)) {
             fDepth++;
             self.heldLocks++;
             return true;
@@ -66,26 +120,36 @@ bool RecursiveLock::LockSlow()
     node.parker->Reset();
     bool queued = false;
     {
-        std::lock_guard guard(fImpl->lock);
-        uint32 state = fState.load(std::memory_order_relaxed);
-        for (;;) {
-            if (state & kClosed)
-                return false;
-            if (!(state & kLocked)) {
-                if (fState.compare_exchange_weak(state, state | kLocked, std::memory_order_acquire,
-                        std::memory_order_relaxed))
-                    break;
-            } else if ((state & kQueued)
-                || fState.compare_exchange_weak(
-                    state, state | kQueued, std::memory_order_relaxed, std::memory_order_relaxed)) {
-                fImpl->waiters.PushBack(&node);
-                queued = true;
-                break;
+        std::lock_guard guard(Queue().lock);
+        if (fClosed.load(std::memory_order_relaxed))
+            return false;
+        uint32 state = 0;
+        const bool free = Queue().state.compare_exchange_strong(
+            state, kLocked, std::memory_order_acquire, std::memory_order_relaxed);
+        if (!free || !Queue().waiters.IsEmpty()) {
+            // Found free with threads queued (a releaser is on its way to hand it over): it goes
+            // to the oldest of them, and this thread queues behind.
+            if (free) {
+                WaitNode* next = Queue().waiters.PopFront();
+                next->Complete(WaitNode::kGranted);
             }
+            Queue().waiters.PushBack(&node);
+            Queue().slowUnlock.fetch_or(kQueued, std::memory_order_relaxed);
+            queued = true;
         }
     }
 
     if (queued) {
+        // The flag is up: either the owner's Unlock, after this fence, sees it, or the lock is
+        // seen free here and handed over now.
+        if (Queue().slowUnlock.load(std::memory_order_relaxed) & kAlwaysSlow)
+            kernel::full_fence();
+        else
+            kernel::asymmetric_heavy_fence();
+        if (Queue().state.load(std::memory_order_relaxed) == 0) {
+            std::lock_guard guard(Queue().lock);
+            GrantToOldest(Queue());
+        }
         kernel::note_waiting_for_lock(
             static_cast<const ThreadSelf*>(fOwner.load(std::memory_order_seq_cst)), &node);
         kernel::set_wait_state(kernel::kWaitLock);
@@ -94,21 +158,16 @@ bool RecursiveLock::LockSlow()
         kernel::note_lock_wait_over();
         if (status == kernel::kWaitInterrupted) {
             {
-                std::lock_guard guard(fImpl->lock);
+                std::lock_guard guard(Queue().lock);
                 status = node.status.load(std::memory_order_acquire);
                 if (status == WaitNode::kWaiting) {
-                    fImpl->waiters.Remove(&node);
-                    if (fImpl->waiters.IsEmpty())
-                        fState.fetch_and(~kQueued, std::memory_order_relaxed);
+                    Queue().waiters.Remove(&node);
+                    if (Queue().waiters.IsEmpty())
+                        Queue().slowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
                 }
             }
-            if (status == WaitNode::kGranted) {
-                // Handed over just as the kill came: pass it on.
-                uint32 state = kLocked;
-                if (!fState.compare_exchange_strong(
-                        state, 0, std::memory_order_release, std::memory_order_relaxed))
-                    ReleaseContended();
-            }
+            if (status == WaitNode::kGranted)
+                Release(); // handed over just as the kill came: pass it on
             kernel::kill_point();
             return false;
         }
@@ -127,14 +186,14 @@ bool RecursiveLock::LockSlow()
 
 void RecursiveLock::Close()
 {
-    std::lock_guard guard(fImpl->lock);
-    fState.fetch_or(kClosed, std::memory_order_relaxed);
-    fState.fetch_and(~kQueued, std::memory_order_relaxed);
-    fImpl->waiters.CompleteAll(WaitNode::kGone);
+    fClosed.store(true, std::memory_order_seq_cst);
+    std::lock_guard guard(Queue().lock);
+    Queue().slowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
+    Queue().waiters.CompleteAll(WaitNode::kGone);
 }
 
 int32 RecursiveLock::CountWaiters() const
 {
-    std::lock_guard guard(fImpl->lock);
-    return fImpl->waiters.Count();
+    std::lock_guard guard(Queue().lock);
+    return Queue().waiters.Count();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -276,3 +277,72 @@ TEST_F(WindowLock, OwnershipWorksForThreadsThePlatformDidNotStart)
 }
 
 } // namespace
+
+// The renderer's Unlock is a plain store and a plain load; a thread that queues fences for both
+// sides (or, with symmetric fences, the releaser does). Between bursts of the owner's relocking
+// (of two) the owner stops and waits for the taker to get in: a lost hand-over (the owner missing
+// the queued flag while the taker misses the free lock) leaves the taker asleep and shows as a
+// hang.
+class FastOwnerSlowTaker : public KernelTest,
+                           public testing::WithParamInterface<RecursiveLock::Fences> { };
+
+TEST_P(FastOwnerSlowTaker, ExcludeEachOtherAndNoHandOverIsLost)
+{
+    constexpr int kBursts = 5000, kBurst = 2;
+    RecursiveLock lock(GetParam());
+    std::atomic<bool> inside = false, stop = false, overlapped = false;
+    long counter = 0; // plain on purpose: the lock alone protects it
+    std::atomic<long> taken = 0;
+    auto enter = [&] {
+        if (inside.exchange(true, std::memory_order_relaxed))
+            overlapped = true;
+        counter++;
+        inside.store(false, std::memory_order_relaxed);
+    };
+    auto take = [&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (!lock.Lock())
+                return;
+            enter();
+            lock.Unlock();
+            taken.fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+    thread_id taker = spawn_test_thread("taker", [&] {
+        take();
+        return int32(0);
+    });
+    std::thread foreignTaker(take);
+
+    long owned = 0;
+    bool handedOver = true;
+    thread_id owner = spawn_test_thread("owner", [&] {
+        for (int burst = 0; burst < kBursts && handedOver; burst++) {
+            const long before = taken.load();
+            for (int i = 0; i < kBurst; i++) {
+                lock.Lock();
+                enter();
+                lock.Unlock();
+                owned++;
+            }
+            handedOver = eventually([&] { return taken.load() > before; });
+        }
+        return int32(0);
+    });
+    wait_for_thread(owner, nullptr);
+    stop = true;
+    foreignTaker.join();
+    wait_for_thread(taker, nullptr);
+
+    EXPECT_TRUE(handedOver);
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(counter, owned + taken.load());
+    EXPECT_EQ(lock.CountWaiters(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fences, FastOwnerSlowTaker,
+    testing::Values(RecursiveLock::Fences::kAsymmetric, RecursiveLock::Fences::kSymmetric),
+    [](const testing::TestParamInfo<RecursiveLock::Fences>& param) {
+        return param.param == RecursiveLock::Fences::kAsymmetric ? std::string("Asymmetric")
+                                                                 : std::string("Symmetric");
+    });

@@ -139,6 +139,8 @@ int Daemon::Run()
                 } });
     }
 
+    if (fOpenDoors)
+        fOpenDoors(*this);
     say("watching " + fIdle->Name() + ": the saver starts after "
         + DaemonSettings::FormatDuration(fSettings.timeout) + " idle");
     if (!fLoop.Run()) {

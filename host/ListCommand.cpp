@@ -54,6 +54,26 @@ int addon_files(const std::string& folder, std::vector<std::string>* names)
 
 } // namespace
 
+std::vector<std::string> addon_paths(const std::vector<AddonFolder>& folders)
+{
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> found;
+    for (const AddonFolder& folder : folders) {
+        std::vector<std::string> names;
+        if (!folder.refusal.empty() || addon_files(folder.path, &names) != 0)
+            continue;
+        for (const std::string& name : names) {
+            const std::string path = (std::filesystem::path(folder.path) / name).string();
+            std::string walked, error;
+            // As list shows them: the first of a name, and only what may be loaded.
+            if (found.emplace(name, path).second
+                && AddonTrust::CheckFile(path, &walked, &error) == B_OK)
+                paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
 std::string list_addons(const std::vector<AddonFolder>& folders, const std::string& defaultPath)
 {
     std::string out;

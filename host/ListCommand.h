@@ -18,6 +18,10 @@
 // one-line reason, instead of a version.
 std::string list_addons(const std::vector<AddonFolder>& folders, const std::string& defaultPath);
 
+// The paths of the add-ons `list` shows that `save` may load, in its order: refused folders and
+// files, and add-ons hidden by an earlier one of the same name, left out.
+std::vector<std::string> addon_paths(const std::vector<AddonFolder>& folders);
+
 // Prints the listing of `folders` with the add-on that `save` would run as the default. Returns
 // the exit status: 0, also when some files are unreadable or folders refused.
 int run_list(const std::vector<AddonFolder>& folders);

@@ -40,6 +40,9 @@ constexpr UsageTables::Row kEnvironment[] = {
     { AddonLocator::kPathVariable,
         "colon-separated absolute folders searched for add-ons before all others (a relative one "
         "is refused)" },
+    { "XDG_RUNTIME_DIR",
+        "where saverhost daemon keeps its control socket, which activate, deactivate, lock and "
+        "status reach" },
     { StopWatchdog::kTimeoutVariable,
         "milliseconds a call into the add-on, a frame or the window close may take before exit "
         "status 3 (default 5000)" },

@@ -4,6 +4,7 @@
 // all, is a one-line error before the add-on runs; a fractional scale gets a buffer of the
 // exact size, shown through a viewport at the window's logical size.
 #include "FakeCompositor.h"
+
 #include "WaylandSaverTest.h"
 
 namespace {
@@ -49,9 +50,9 @@ TEST_F(FakeCompositorTest, AProtocolErrorEndsTheRunWithTheCompositorsWords)
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     // The object the error is about, with its id, and the compositor's words.
-    EXPECT_EQ(result.err.rfind(
-                  "saverhost: wayland display: the compositor reported a protocol error: wl_surface@",
-                  0),
+    EXPECT_EQ(
+        result.err.rfind(
+            "saverhost: wayland display: the compositor reported a protocol error: wl_surface@", 0),
         0u)
         << result.err;
     EXPECT_TRUE(result.err.ends_with(": error 2: the test's compositor takes three frames only\n"))

@@ -100,7 +100,7 @@ public:
 
     virtual ~Display() = default;
 
-    // The driver's name, as its row in DisplayDrivers.cpp has it: "headless", "sdl", ...
+    // The driver's name, as its row in DisplayDrivers.cpp has it: "headless", "x11", ...
     virtual const char* Name() const = 0;
 
     // `error` receives a one-line reason on failure.

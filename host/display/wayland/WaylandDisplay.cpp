@@ -33,9 +33,8 @@ bool WaylandDisplay::Available(const DisplayRequest& request, std::string*)
         return false;
     if (forced == Forced::wayland)
         return true;
-    // Another program's window is an X11 window; a driver named for SDL is SDL's to take.
-    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !request.windowId && !request.rootWindow
-        && !DisplayEnvironment::IsSet("SDL_VIDEODRIVER");
+    // Another program's window is an X11 window.
+    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !request.windowId && !request.rootWindow;
 }
 
 std::unique_ptr<Display> WaylandDisplay::Create(std::string* error)

@@ -14,9 +14,10 @@
 // - The driver never takes the window lock for longer than BWindow::PresentInto does; it never
 //   calls into the add-on.
 // - Present() copies what changed in the attached window into the driver's shadow framebuffer
-//   (BWindow::PresentInto) and shows only that, and returns. NextFrame() says when the next frame
-//   is due; the caller waits until then (and for whatever else it waits for), so a loop of
-//   Poll/Present runs at the display's rate. A display with no screen (headless) wants no frames
+//   (BWindow::PresentInto), or where the driver's own memory holds the screen's picture straight
+//   there (BWindow::PresentThrough), and shows only that, and returns. NextFrame() says when the
+//   next frame is due; the caller waits until then (and for whatever else it waits for), so a loop
+//   of Poll/Present runs at the display's rate. A display with no screen (headless) wants no frames
 //   at all (NextFrame() is far off) unless the request asks for them (presentUnseen: then 60 a
 //   second); it still presents whenever the caller wants a frame, for a recording say.
 // - When the content size changes (the user resized the window, a foreign window was resized),
@@ -70,6 +71,9 @@ struct DisplayRequest {
     // Present at the display's rate even where nothing shows the frames (headless), for --stats:
     // its frame and upload figures then count what a 60 Hz screen would have been sent.
     bool presentUnseen = false;
+    // Keep the shadow framebuffer (Shadow()) even where the driver shows straight from the
+    // window's framebuffer, for a recording that reads the frames as presented.
+    bool keepShadow = false;
     // Cover this monitor (0 is the first), or the one of this name; without either, fullscreen
     // covers the primary display.
     std::optional<int32> monitor;
@@ -128,7 +132,8 @@ public:
     // root window) or where that cannot be said. Known after Open.
     virtual std::optional<int32> ForeignWindowMonitor() const { return std::nullopt; }
 
-    // The pixels as last presented; null before the first Present().
+    // The pixels as last presented; null before the first Present(), and where the driver shows
+    // straight from the window's framebuffer (unless the request keeps the shadow).
     virtual const Framebuffer* Shadow() const = 0;
 
     // What presenting cost: the frames that sent anything on (to the screen; headless, into the

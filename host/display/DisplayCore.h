@@ -1,8 +1,9 @@
 // What every display driver shares, written once: the size check, the shadow framebuffer that
-// BWindow::PresentInto brings up to date, the choice of what a frame sends (what changed; the
-// whole picture when the screen lost it; the --fps read-out over its corner, never in the
-// shadow), the upload counters, the frame schedule, which input ends the run, the icon and the
-// scale. A driver derives from it and implements only what differs:
+// BWindow::PresentInto brings up to date (or, for a driver whose memory holds the screen's picture,
+// the window's framebuffer itself, read under its lock: one copy a frame), the choice of what a
+// frame sends (what changed; the whole picture when the screen lost it; the --fps read-out over its
+// corner, never in the shadow), the upload counters, the frame schedule, which input ends the run,
+// the icon and the scale. A driver derives from it and implements only what differs:
 //
 // - OpenWindow makes its window (or takes the foreign one), not yet shown, and says in
 //   OpenedWindow what it got. The request's size has been checked already.
@@ -71,6 +72,11 @@ protected:
         bool pacedByDisplay = false;
         // For a foreign window: the monitor it lies on alone (see Display::ForeignWindowMonitor).
         std::optional<int32> monitor;
+        // The driver's own memory holds what the screen shows (a shared-memory image or buffer):
+        // the pieces come straight from the window's framebuffer, ShowPieces runs under the
+        // window's lock and copies them there, and SendFrame sends the frame after it. No shadow
+        // is kept then, unless the request asks for one (keepShadow).
+        bool direct = false;
     };
 
     DisplayCore();
@@ -94,16 +100,21 @@ protected:
     virtual bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height);
     // False when the pieces could not be shown.
     virtual bool ShowPieces(const std::vector<FramePiece>& pieces) = 0;
+    // For a direct driver: sends what ShowPieces copied, once the window's lock is let go.
+    virtual void SendFrame() { }
     virtual void CloseWindow() = 0;
 
     // For PrepareFrame: what the screen held is gone (a texture made afresh, say).
     void PictureLost();
 
 private:
-    void ShowChanges(bool overlayChanged);
+    // Shows what changed in `picture` (the shadow, or the window's framebuffer under its lock);
+    // true when a frame was shown.
+    bool Deliver(const Framebuffer& picture);
+    bool ShowChanges(const Framebuffer& picture, bool overlayChanged);
     // Keeps this frame's changes for the next frame that is wanted.
     void HoldChanges(bool overlayChanged);
-    void AddShadowPiece(const PixelRect& rect);
+    void AddPicturePiece(const Framebuffer& picture, const PixelRect& rect);
     bool ChangedUnder(const PixelRect& area) const;
 
     bool fIsOpen = false;
@@ -117,6 +128,11 @@ private:
     // The display has frames due of its own: it has a screen, or the request asked.
     bool fFramesDue = false;
 
+    // Pieces go straight from the window's framebuffer (OpenedWindow::direct); the size it had
+    // at the last frame.
+    bool fDirect = false;
+    int32 fPictureWidth = 0;
+    int32 fPictureHeight = 0;
     std::unique_ptr<Framebuffer> fShadow;
     // What changed in the frame being presented, and what it sends.
     std::vector<PixelRect> fChanged;

@@ -499,8 +499,8 @@ TEST_F(X11DisplayTest, AWindowIdThatNamesNoWindowIsAnError)
 
 class SpanTest : public X11DisplayTest {
 protected:
-    // Xvfb cannot lay out several displays side by side the way SDL sees them (its Xinerama heads
-    // all sit at 0,0), so this covers the one display there is, of a size of its own.
+    // The union of the RandR monitors: here the one monitor there is, of a size of its own (the
+    // two monitors of MonitorTest split a screen of the same size).
     std::string ScreenGeometry() const override { return "720x300x24"; }
 };
 
@@ -660,7 +660,7 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g)
 }
 
 // Two monitors on one X server: one Xvfb screen split in two by RandR 1.5 monitors, as
-// `xrandr --setmonitor` makes them (SDL sees one display; saverhost asks RandR).
+// `xrandr --setmonitor` makes them (one output, two monitors: saverhost counts monitors).
 class MonitorTest : public X11DisplayTest {
 protected:
     static constexpr Geometry kMonitors[2] = { { 0, 0, 800, 600 }, { 800, 0, 640, 480 } };

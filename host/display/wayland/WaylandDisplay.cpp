@@ -133,6 +133,9 @@ status_t WaylandDisplay::OpenWindow(
     opened->width = fWidth;
     opened->height = fHeight;
     opened->scale = TextScale();
+    // The buffers hold what the surface shows; what one lacks comes from the window's
+    // framebuffer, under its lock.
+    opened->direct = true;
     return B_OK;
 }
 

@@ -182,6 +182,8 @@ status_t X11Display::ShowWindow(OpenedWindow* opened, std::string* error)
     }
     opened->width = fWidth;
     opened->height = fHeight;
+    // The image holds what the window shows: pieces go into it from the window's framebuffer.
+    opened->direct = true;
     opened->frameInterval = FrameSchedule::IntervalForRate(FindRate());
     opened->scale = FindScale();
     return B_OK;
@@ -427,8 +429,14 @@ bool X11Display::ShowPieces(const std::vector<FramePiece>& pieces)
 {
     if (!fImage || fConnection->Lost())
         return false;
-    fImage->Show(pieces);
+    fImage->Copy(pieces);
     return true;
+}
+
+void X11Display::SendFrame()
+{
+    if (fImage && !fConnection->Lost())
+        fImage->Send();
 }
 
 void X11Display::CloseWindow()

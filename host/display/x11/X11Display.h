@@ -5,8 +5,9 @@
 //   starts at the size the window will have (a tiling window manager gives it the tile's); or
 //   another program's (--window-id, XSCREENSAVER_WINDOW, the root window), whose size, mapping,
 //   exposure and end are followed through its events.
-// - Presenting: only the changed pieces, converted into a shared-memory image (X11Image) and put
-//   from there; a frame waits until the server has read the last one. Nothing goes while the
+// - Presenting: only the changed pieces, converted straight from the window's framebuffer into a
+//   shared-memory image (X11Image) and put from there; a frame waits until the server has read
+//   the last one. Nothing goes while the
 //   window is unmapped; once it is mapped again or exposed the whole picture goes.
 // - Input: a key, a button, the wheel or a pointer move in a window of the run's own, for the
 //   core to judge; in another program's window its owner watches the input.
@@ -55,6 +56,7 @@ private:
     bool FrameWanted() override;
     bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height) override;
     bool ShowPieces(const std::vector<FramePiece>& pieces) override;
+    void SendFrame() override;
     void CloseWindow() override;
 
     status_t OpenForeign(std::optional<uint64> id, OpenedWindow* opened, std::string* error);

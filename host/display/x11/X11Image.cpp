@@ -136,16 +136,24 @@ bool X11Image::TakeCompletion(const xcb_generic_event_t& event)
     return true;
 }
 
-void X11Image::Show(const std::vector<FramePiece>& pieces)
+void X11Image::Copy(const std::vector<FramePiece>& pieces)
 {
     const PixelRect bounds { 0, 0, fWidth, fHeight };
-    for (size_t i = 0; i < pieces.size(); i++) {
-        const PixelRect rect = pieces[i].rect & bounds;
+    fCopied.clear();
+    for (const FramePiece& piece : pieces) {
+        const PixelRect rect = piece.rect & bounds;
         if (rect.IsEmpty())
             continue;
-        Convert(pieces[i], rect);
-        Send(rect, i + 1 == pieces.size());
+        Convert(piece, rect);
+        fCopied.push_back(rect);
     }
+}
+
+void X11Image::Send()
+{
+    for (size_t i = 0; i < fCopied.size(); i++)
+        Put(fCopied[i], i + 1 == fCopied.size());
+    fCopied.clear();
     fConnection.Flush();
 }
 
@@ -166,7 +174,7 @@ void X11Image::Convert(const FramePiece& piece, const PixelRect& rect)
     }
 }
 
-void X11Image::Send(const PixelRect& rect, bool last)
+void X11Image::Put(const PixelRect& rect, bool last)
 {
     xcb_connection_t* c = fConnection.Get();
     if (fSegment) {

@@ -1,8 +1,11 @@
 // The pixels of a window on their way to the X server: width x height in the window's visual,
 // shared with the server through MIT-SHM (a memfd segment it maps) where it can (a local server
 // with SHM 1.2), else in memory of the client's own and sent by plain PutImage (a remote display).
-// Pieces are converted into it where they lie, then only their rectangles are sent. A shared
-// image is the server's to read from the put until its completion event: Busy() meanwhile.
+// Pieces are converted into it where they lie (under the window's lock, straight from its
+// framebuffer), then only their rectangles are sent, once the lock is let go. A shared image is
+// the server's to read from the put until its completion event: Busy() meanwhile. Without SHM the
+// image is the client's own memory: the pixels cannot be sent under the window's lock (a slow
+// link would hold the drawing thread up), so they wait there, converted, until Send.
 #pragma once
 
 #include "display/FramePiece.h"
@@ -35,8 +38,9 @@ public:
     // Whether `event` is this image's put completing (it is then no longer busy).
     bool TakeCompletion(const xcb_generic_event_t& event);
 
-    // Converts the pieces into the image and sends their rectangles (clipped to the image).
-    void Show(const std::vector<FramePiece>& pieces);
+    // Converts the pieces into the image (clipped to it); Send then sends their rectangles.
+    void Copy(const std::vector<FramePiece>& pieces);
+    void Send();
 
     // The connection is gone: nothing of it can be freed any more.
     void Abandon() { fAbandoned = true; }
@@ -45,7 +49,7 @@ private:
     X11Image(X11Connection& connection, xcb_drawable_t drawable, int32 width, int32 height);
     bool ShareMemory();
     void Convert(const FramePiece& piece, const PixelRect& rect);
-    void Send(const PixelRect& rect, bool last);
+    void Put(const PixelRect& rect, bool last);
 
     X11Connection& fConnection;
     xcb_drawable_t fDrawable;
@@ -67,4 +71,6 @@ private:
     bool fBusy = false;
     bool fAbandoned = false;
     std::vector<uint32> fOwnPixels;
+    // What Copy converted and Send is to send.
+    std::vector<PixelRect> fCopied;
 };

@@ -120,8 +120,13 @@ public:
     // Shows the changed pixels (see above); never waits for the next frame.
     virtual void Present() = 0;
     // When the next Present() is due: at once after Attach, then on the display's schedule;
-    // Clock::time_point::max() when the display wants no frames (see above).
+    // Clock::time_point::max() when the display wants no frames (see above), or wants none
+    // until it says so on EventFd() (a compositor's frame callback, the X server's word that it
+    // has read the last frame).
     virtual Clock::time_point NextFrame() const = 0;
+    // A descriptor that is readable when the display has something for Poll (input, a close, a
+    // frame it now wants), for the caller's one wait; -1 when there is none to wait on.
+    virtual int EventFd() const { return -1; }
 
     // Device pixels per point that text on this display wants (HiDPI); known after Open.
     virtual double Scale() const { return 1; }

@@ -49,6 +49,7 @@ void DisplayCore::Attach(BWindow* window)
     fSchedule.Restart(fNextFrame);
     fOverlayArea = PixelRect {};
     fWholeFrameDue = true;
+    fAwaitingDisplay = false;
     fPictureWidth = fPictureHeight = 0;
     fHeld.clear();
     fOverlayHeld = false;
@@ -60,6 +61,8 @@ DisplayEvents DisplayCore::Poll()
     if (fIsOpen)
         PollWindow(seen);
     DisplayEvents events = seen.Events();
+    if (fAwaitingDisplay && FrameWanted())
+        fAwaitingDisplay = false;
     if (seen.PictureWasLost())
         PictureLost();
     if (seen.Size() && (seen.Size()->first != fWidth || seen.Size()->second != fHeight)) {
@@ -123,7 +126,7 @@ void DisplayCore::Present()
 
 DisplayCore::Clock::time_point DisplayCore::NextFrame() const
 {
-    return fFramesDue ? fNextFrame : Clock::time_point::max();
+    return fFramesDue && !fAwaitingDisplay ? fNextFrame : Clock::time_point::max();
 }
 
 void DisplayCore::HoldChanges(bool overlayChanged)
@@ -147,8 +150,11 @@ bool DisplayCore::Deliver(const Framebuffer& picture)
     }
     if (!FrameWanted()) {
         HoldChanges(overlayChanged);
+        // Woken by the display when it wants the frame, not by the schedule meanwhile.
+        fAwaitingDisplay = EventFd() >= 0;
         return false;
     }
+    fAwaitingDisplay = false;
     return ShowChanges(picture, overlayChanged);
 }
 
@@ -222,5 +228,6 @@ void DisplayCore::Close()
     CloseWindow();
     fIsOpen = false;
     fFramesDue = false;
+    fAwaitingDisplay = false;
     fWholeFrameDue = true;
 }

@@ -127,6 +127,8 @@ private:
     Clock::time_point fNextFrame;
     // The display has frames due of its own: it has a screen, or the request asked.
     bool fFramesDue = false;
+    // Changes wait for a frame the display wants, which it will say on EventFd().
+    bool fAwaitingDisplay = false;
 
     // Pieces go straight from the window's framebuffer (OpenedWindow::direct); the size it had
     // at the last frame.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <wayland-client.h>
 
 namespace {
 
@@ -331,6 +332,13 @@ void WaylandDisplay::PollWindow(WindowEvents& events)
     if (fWidth != width || fHeight != height)
         events.PointerRebase();
     events.SizeIs(fWidth, fHeight);
+}
+
+int WaylandDisplay::EventFd() const
+{
+    if (!fRole || fConnection->Failure() != WaylandFailure::none)
+        return -1;
+    return wl_display_get_fd(fConnection->Display());
 }
 
 bool WaylandDisplay::FrameWanted()

@@ -47,6 +47,7 @@ public:
     ~WaylandDisplay() override;
 
     const char* Name() const override { return kDriver.name; }
+    int EventFd() const override;
 
 private:
     static bool Available(const DisplayRequest& request, std::string* why);

@@ -405,6 +405,11 @@ void X11Display::RaiseWindow()
     fConnection->Flush();
 }
 
+int X11Display::EventFd() const
+{
+    return fWindow && !fConnection->Lost() ? fConnection->Fd() : -1;
+}
+
 bool X11Display::FrameWanted()
 {
     return !fImage || !fImage->Busy();

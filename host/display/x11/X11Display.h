@@ -40,6 +40,7 @@ public:
     ~X11Display() override;
 
     const char* Name() const override { return kDriver.name; }
+    int EventFd() const override;
 
 private:
     static bool Available(const DisplayRequest& request, std::string* why);

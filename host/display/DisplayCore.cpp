@@ -202,6 +202,7 @@ bool DisplayCore::ShowChanges(const Framebuffer& picture, bool overlayChanged)
         fPixelsUploaded += uint64(piece.rect.Width()) * uint64(piece.rect.Height());
     fFramesUploaded++;
     fWholeFrameDue = false;
+    fAwaitingDisplay = fOpened.framesAsked && EventFd() >= 0 && !FrameWanted();
     return true;
 }
 

@@ -77,6 +77,9 @@ protected:
         // window's lock and copies them there, and SendFrame sends the frame after it. No shadow
         // is kept then, unless the request asks for one (keepShadow).
         bool direct = false;
+        // The display says on EventFd() when it wants the next frame (Wayland's frame
+        // callbacks): after a frame is shown, the next waits for its word, not for the schedule.
+        bool framesAsked = false;
     };
 
     DisplayCore();

@@ -137,6 +137,7 @@ status_t WaylandDisplay::OpenWindow(
     // The buffers hold what the surface shows; what one lacks comes from the window's
     // framebuffer, under its lock.
     opened->direct = true;
+    opened->framesAsked = true;
     return B_OK;
 }
 

@@ -47,8 +47,11 @@ std::unique_ptr<Display> X11Display::Create(std::string* error)
 X11Display::X11Display(std::unique_ptr<X11Connection> connection)
     : fConnection(std::move(connection))
 {
+    // Asked for once, here: a round trip while the run goes could read events into xcb's queue
+    // after the wait's look at the connection.
     fProtocols = fConnection->Atom("WM_PROTOCOLS");
     fDeleteWindow = fConnection->Atom("WM_DELETE_WINDOW");
+    fActiveWindow = fConnection->Atom("_NET_ACTIVE_WINDOW");
 }
 
 X11Display::~X11Display()
@@ -397,7 +400,7 @@ void X11Display::RaiseWindow()
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = fWindow;
-    message.type = fConnection->Atom("_NET_ACTIVE_WINDOW");
+    message.type = fActiveWindow;
     message.data.data32[0] = 1;
     xcb_send_event(c, 0, fConnection->Root(),
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

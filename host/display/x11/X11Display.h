@@ -40,6 +40,10 @@ public:
     ~X11Display() override;
 
     const char* Name() const override { return kDriver.name; }
+    // Readable when the server sent something. No request waits for an answer between
+    // PollWindow, which takes everything that came, and the caller's wait, so nothing can lie
+    // unseen in xcb's queue meanwhile (but on a resize, when the image is made afresh: the
+    // schedule wakes the loop then, as no frame is awaited).
     int EventFd() const override;
 
 private:
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<X11Image> fImage;
     xcb_atom_t fProtocols = 0;
     xcb_atom_t fDeleteWindow = 0;
+    xcb_atom_t fActiveWindow = 0;
 
     // What the server said of the window: its size, whether it can be seen, and what happened
     // that the next PollWindow reports.

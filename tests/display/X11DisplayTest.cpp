@@ -325,6 +325,37 @@ TEST_F(X11DisplayTest, FullscreenCoversTheDisplayAtItsResolution)
     EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
 }
 
+// A server without MIT-SHM (as a remote display is): the pictures go by plain PutImage, cut
+// into requests the server takes (without BIG-REQUESTS, 256 KB each: a full screen in a dozen).
+TEST_F(X11DisplayTest, WithoutSharedMemoryThePictureGoesByPutImage)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> extensions;
+    } cases[] = {
+        { "no MIT-SHM", { "-extension", "MIT-SHM" } },
+        { "no MIT-SHM, no BIG-REQUESTS",
+            { "-extension", "MIT-SHM", "-extension", "BIG-REQUESTS" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fClient.reset();
+        std::vector<std::string> arguments { "-screen", "0", ScreenGeometry() };
+        arguments.insert(arguments.end(), c.extensions.begin(), c.extensions.end());
+        StartServer(arguments);
+        ChildResult extensions = Tool("xdpyinfo", { "-queryExtensions" });
+        if (extensions.exitStatus == 0) {
+            ASSERT_EQ(extensions.out.find("MIT-SHM"), std::string::npos) << extensions.out;
+        }
+        std::unique_ptr<ChildProcess> saver = Start("save", { "--fullscreen" });
+        uint64 window = FindWindow(*saver);
+        ASSERT_NE(window, 0u) << saver->Wait(1).err;
+        const Image expected = expected_pattern(1024, 768);
+        EXPECT_EQ(first_difference(WaitForPixels(window, expected), expected), std::nullopt);
+        Terminate(*saver);
+    }
+}
+
 TEST_F(X11DisplayTest, ConfigOpensAWindowNamedAfterTheModule)
 {
     std::unique_ptr<ChildProcess> config = Start("config", { "--size", "400x300" });

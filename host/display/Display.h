@@ -125,7 +125,8 @@ public:
     // has read the last frame).
     virtual Clock::time_point NextFrame() const = 0;
     // A descriptor that is readable when the display has something for Poll (input, a close, a
-    // frame it now wants), for the caller's one wait; -1 when there is none to wait on.
+    // frame it now wants), for the caller's one wait; -1 when there is none to wait on, or
+    // nothing it brings cannot wait for the next frame's round.
     virtual int EventFd() const { return -1; }
 
     // Device pixels per point that text on this display wants (HiDPI); known after Open.

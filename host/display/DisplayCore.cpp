@@ -124,6 +124,11 @@ void DisplayCore::Present()
         fNextFrame = fSchedule.Next(started, Clock::now(), fOpened.pacedByDisplay);
 }
 
+int DisplayCore::EventFd() const
+{
+    return fIsOpen && (fAwaitingDisplay || fInput.Enabled()) ? ConnectionFd() : -1;
+}
+
 DisplayCore::Clock::time_point DisplayCore::NextFrame() const
 {
     return fFramesDue && !fAwaitingDisplay ? fNextFrame : Clock::time_point::max();
@@ -151,7 +156,7 @@ bool DisplayCore::Deliver(const Framebuffer& picture)
     if (!FrameWanted()) {
         HoldChanges(overlayChanged);
         // Woken by the display when it wants the frame, not by the schedule meanwhile.
-        fAwaitingDisplay = EventFd() >= 0;
+        fAwaitingDisplay = ConnectionFd() >= 0;
         return false;
     }
     fAwaitingDisplay = false;
@@ -202,7 +207,7 @@ bool DisplayCore::ShowChanges(const Framebuffer& picture, bool overlayChanged)
         fPixelsUploaded += uint64(piece.rect.Width()) * uint64(piece.rect.Height());
     fFramesUploaded++;
     fWholeFrameDue = false;
-    fAwaitingDisplay = fOpened.framesAsked && EventFd() >= 0 && !FrameWanted();
+    fAwaitingDisplay = fOpened.framesAsked && ConnectionFd() >= 0 && !FrameWanted();
     return true;
 }
 

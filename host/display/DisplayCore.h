@@ -46,6 +46,9 @@ public:
     DisplayEvents Poll() final;
     void Present() final;
     Clock::time_point NextFrame() const final;
+    // The driver's connection, while a frame is awaited on it or input can end the run; else
+    // what it brings (an exposure, a size, a close) waits for the next frame's round.
+    int EventFd() const final;
     double Scale() const final { return fOpened.scale; }
     std::optional<int32> ForeignWindowMonitor() const final { return fOpened.monitor; }
     const Framebuffer* Shadow() const final { return fShadow.get(); }
@@ -106,6 +109,9 @@ protected:
     // For a direct driver: sends what ShowPieces copied, once the window's lock is let go.
     virtual void SendFrame() { }
     virtual void CloseWindow() = 0;
+
+    // The descriptor that is readable when the window system sent something; -1 for none.
+    virtual int ConnectionFd() const { return -1; }
 
     // For PrepareFrame: what the screen held is gone (a texture made afresh, say).
     void PictureLost();

@@ -335,7 +335,7 @@ void WaylandDisplay::PollWindow(WindowEvents& events)
     events.SizeIs(fWidth, fHeight);
 }
 
-int WaylandDisplay::EventFd() const
+int WaylandDisplay::ConnectionFd() const
 {
     if (!fRole || fConnection->Failure() != WaylandFailure::none)
         return -1;

@@ -47,7 +47,6 @@ public:
     ~WaylandDisplay() override;
 
     const char* Name() const override { return kDriver.name; }
-    int EventFd() const override;
 
 private:
     static bool Available(const DisplayRequest& request, std::string* why);
@@ -65,6 +64,7 @@ private:
     bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height) override;
     bool ShowPieces(const std::vector<FramePiece>& pieces) override;
     void CloseWindow() override;
+    int ConnectionFd() const override;
 
     // WaylandInputSink
     void KeyPressed() override;

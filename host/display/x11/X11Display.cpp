@@ -408,7 +408,7 @@ void X11Display::RaiseWindow()
     fConnection->Flush();
 }
 
-int X11Display::EventFd() const
+int X11Display::ConnectionFd() const
 {
     return fWindow && !fConnection->Lost() ? fConnection->Fd() : -1;
 }

@@ -40,11 +40,6 @@ public:
     ~X11Display() override;
 
     const char* Name() const override { return kDriver.name; }
-    // Readable when the server sent something. No request waits for an answer between
-    // PollWindow, which takes everything that came, and the caller's wait, so nothing can lie
-    // unseen in xcb's queue meanwhile (but on a resize, when the image is made afresh: the
-    // schedule wakes the loop then, as no frame is awaited).
-    int EventFd() const override;
 
 private:
     static bool Available(const DisplayRequest& request, std::string* why);
@@ -63,6 +58,11 @@ private:
     bool ShowPieces(const std::vector<FramePiece>& pieces) override;
     void SendFrame() override;
     void CloseWindow() override;
+    // Readable when the server sent something. No request waits for an answer between
+    // PollWindow, which takes everything that came, and the caller's wait, so nothing can lie
+    // unseen in xcb's queue meanwhile (but on a resize, when the image is made afresh: the
+    // schedule wakes the loop then, as no frame is awaited).
+    int ConnectionFd() const override;
 
     status_t OpenForeign(std::optional<uint64> id, OpenedWindow* opened, std::string* error);
     // The window's depth and visual, for its images.

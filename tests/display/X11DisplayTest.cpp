@@ -314,45 +314,39 @@ TEST_F(X11DisplayTest, FrameRateReadOutStaysOutOfTheFramebuffer)
     EXPECT_GT(covered, 200) << "no read-out on screen";
 }
 
+// Full screen, with the server's shared memory, and on a server without MIT-SHM (as a remote
+// display is), where the picture goes by plain PutImage cut into requests the server takes
+// (without BIG-REQUESTS, 256 KB each: the screen in a dozen).
 TEST_F(X11DisplayTest, FullscreenCoversTheDisplayAtItsResolution)
-{
-    std::unique_ptr<ChildProcess> saver = Start("save", { "--fullscreen" });
-    uint64 window = FindWindow(*saver);
-    ASSERT_NE(window, 0u);
-    Image shot = WaitForPicture(window, expected_pattern(1024, 768));
-    EXPECT_EQ(first_difference(shot, expected_pattern(1024, 768)), std::nullopt);
-    Terminate(*saver);
-    EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
-}
-
-// A server without MIT-SHM (as a remote display is): the pictures go by plain PutImage, cut
-// into requests the server takes (without BIG-REQUESTS, 256 KB each: a full screen in a dozen).
-TEST_F(X11DisplayTest, WithoutSharedMemoryThePictureGoesByPutImage)
 {
     const struct {
         const char* name;
-        std::vector<std::string> extensions;
+        std::vector<std::string> extensionsOff;
     } cases[] = {
-        { "no MIT-SHM", { "-extension", "MIT-SHM" } },
-        { "no MIT-SHM, no BIG-REQUESTS",
-            { "-extension", "MIT-SHM", "-extension", "BIG-REQUESTS" } },
+        { "MIT-SHM", {} },
+        { "no MIT-SHM", { "MIT-SHM" } },
+        { "no MIT-SHM, no BIG-REQUESTS", { "MIT-SHM", "BIG-REQUESTS" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fClient.reset();
-        std::vector<std::string> arguments { "-screen", "0", ScreenGeometry() };
-        arguments.insert(arguments.end(), c.extensions.begin(), c.extensions.end());
-        StartServer(arguments);
-        ChildResult extensions = Tool("xdpyinfo", { "-queryExtensions" });
-        if (extensions.exitStatus == 0) {
-            ASSERT_EQ(extensions.out.find("MIT-SHM"), std::string::npos) << extensions.out;
+        if (!c.extensionsOff.empty()) {
+            fClient.reset();
+            std::vector<std::string> arguments { "-screen", "0", ScreenGeometry() };
+            for (const std::string& extension : c.extensionsOff)
+                arguments.insert(arguments.end(), { "-extension", extension });
+            StartServer(arguments);
+            ChildResult listed = Tool("xdpyinfo", { "-queryExtensions" });
+            if (listed.exitStatus == 0) {
+                ASSERT_EQ(listed.out.find("MIT-SHM"), std::string::npos) << listed.out;
+            }
         }
         std::unique_ptr<ChildProcess> saver = Start("save", { "--fullscreen" });
         uint64 window = FindWindow(*saver);
         ASSERT_NE(window, 0u) << saver->Wait(1).err;
-        const Image expected = expected_pattern(1024, 768);
-        EXPECT_EQ(first_difference(WaitForPixels(window, expected), expected), std::nullopt);
+        Image shot = WaitForPicture(window, expected_pattern(1024, 768));
+        EXPECT_EQ(first_difference(shot, expected_pattern(1024, 768)), std::nullopt);
         Terminate(*saver);
+        EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
     }
 }
 

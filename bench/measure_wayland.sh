@@ -7,7 +7,7 @@
 #   output (grim) and the saver's nodes in sway's window tree (both should be 0).
 # - cores: saverhost's user+system CPU over SECONDS of wall time, after its first 2 s, from
 #   /proc, with the server's own beside it (sway, Xvfb): OrrenKorve at the default pace on the
-#   1920x1080 output, RUNS times alternating with the same run headless and on Xvfb (X11, SDL),
+#   1920x1080 output, RUNS times alternating with the same run headless and on Xvfb (X11),
 #   every run painting the same pictures (time() fixed for it, so its seed is); and the
 #   draw-nothing TestModule. On a machine shared with other work the figures move by a fifth.
 # - key: from a key (wtype) to the end of every saver of `save --all-monitors`, RUNS times; the

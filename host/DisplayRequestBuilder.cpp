@@ -42,5 +42,6 @@ DisplayRequest make_display_request(const HostOptions& options, const std::strin
     request.monitorName = options.monitorName;
     // Its frame figures count what presenting costs, so there must be frames.
     request.presentUnseen = options.stats;
+    request.keepShadow = !options.recordDir.empty();
     return request;
 }

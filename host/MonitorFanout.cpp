@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <set>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -139,6 +139,8 @@ std::optional<int> MonitorFanout::Run()
     struct Saver {
         pid_t pid;
         std::string monitor;
+        // Readable once the saver has ended; -1 where the kernel has no pidfds.
+        int pidfd;
     };
     std::vector<Saver> children;
     std::set<std::string> covered;
@@ -154,7 +156,7 @@ std::optional<int> MonitorFanout::Run()
             startFailed = true;
             return;
         }
-        children.push_back(Saver { pid, monitor });
+        children.push_back(Saver { pid, monitor, int(syscall(SYS_pidfd_open, pid, 0)) });
         covered.insert(monitor);
     };
     for (const std::string& monitor : monitors) {
@@ -192,6 +194,9 @@ std::optional<int> MonitorFanout::Run()
                     && !(killed && WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGKILL))
                     say_how_it_ended(saver.monitor, waitStatus);
                 saver.pid = 0;
+                if (saver.pidfd >= 0)
+                    close(saver.pidfd);
+                saver.pidfd = -1;
                 running--;
                 // A saver whose monitor was unplugged leaves the others be; plugged in again,
                 // the monitor gets a saver again.
@@ -226,7 +231,22 @@ std::optional<int> MonitorFanout::Run()
             endBy = std::chrono::steady_clock::time_point::max();
             killed = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        // One wait for whatever comes first: a saver ending, a stop signal, the next look at the
+        // outputs, the end's deadline. Without pidfds the savers are looked at kPollMs apart.
+        std::vector<int> ends;
+        auto until = std::chrono::steady_clock::time_point::max();
+        for (const Saver& saver : children) {
+            if (saver.pid <= 0)
+                continue;
+            ends.push_back(saver.pidfd);
+            if (saver.pidfd < 0)
+                until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPollMs);
+        }
+        if (byName && !ending)
+            until = std::min(until, nextLook);
+        if (ending)
+            until = std::min(until, endBy);
+        fSignals.WaitForStop(until, ends);
     }
     return status;
 }

@@ -28,7 +28,8 @@ public:
     // Set to "INDEX:NAME" in a saver's environment: the monitor it covers, as the driver lists
     // it (NAME may be empty), for its --stats line.
     static constexpr const char* kMonitor = "SAVERHOST_MONITOR";
-    // How often the children and the signals are looked at.
+    // How often the children are looked at where the kernel cannot say when they end (no
+    // pidfds, before Linux 5.3); elsewhere their ends and the signals wake one wait.
     static constexpr int kPollMs = 20;
 
     // `args`: this process's command line without the program name, as parsed into `options`.

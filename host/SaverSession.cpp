@@ -31,6 +31,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 
 namespace {
@@ -442,7 +443,10 @@ double SaverSession::RunLoop(int* status)
         Clock::time_point wake = std::min(display.NextFrame(), deadline);
         if (recorder != nullptr)
             wake = std::min(wake, recorder->Next());
-        if (fSignals.WaitForStop(wake) || Clock::now() >= deadline)
+        // Input, a close or a frame the display now wants wakes the loop at once.
+        const int displayFd = display.EventFd();
+        if (fSignals.WaitForStop(wake, std::span<const int>(&displayFd, 1))
+            || Clock::now() >= deadline)
             break;
     }
     return std::chrono::duration<double>(Clock::now() - started).count();

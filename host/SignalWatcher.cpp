@@ -88,17 +88,27 @@ bool SignalWatcher::StopRequested()
 
 bool SignalWatcher::WaitForStop(std::chrono::steady_clock::time_point until)
 {
+    return WaitForStop(until, {});
+}
+
+bool SignalWatcher::WaitForStop(
+    std::chrono::steady_clock::time_point until, std::span<const int> fds)
+{
     if (fSignal != 0)
         return true;
-    if (fFd < 0) {
+    if (fFd < 0 && fds.empty()) {
         // The signals keep their default action: one ends the process, sleeping or not.
         std::this_thread::sleep_until(
             std::min(until, std::chrono::steady_clock::now() + std::chrono::seconds(1)));
         return false;
     }
     // A signal that came already makes the descriptor readable: no wait at all.
-    pollfd fd = { fFd, POLLIN, 0 };
-    poll_until(&fd, 1, until);
+    pollfd polled[1 + kMostFds];
+    polled[0] = pollfd { fFd, POLLIN, 0 };
+    const size_t count = std::min(fds.size(), kMostFds);
+    for (size_t i = 0; i < count; i++)
+        polled[1 + i] = pollfd { fds[i], POLLIN, 0 };
+    poll_until(polled, nfds_t(1 + count), until);
     return StopRequested();
 }
 

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <signal.h>
+#include <span>
 
 class SignalWatcher {
 public:
@@ -29,6 +31,11 @@ public:
     bool StopRequested();
     // Sleeps until `until` or until a stop signal arrives, whichever comes first; then the same.
     bool WaitForStop(std::chrono::steady_clock::time_point until);
+    // The same, waking also when one of `fds` is readable (negative ones are left out): the one
+    // wait of a loop that has other things to wait for (a display's connection, children). At
+    // most kMostFds of them are looked at.
+    static constexpr size_t kMostFds = 64;
+    bool WaitForStop(std::chrono::steady_clock::time_point until, std::span<const int> fds);
     // The signal that asked to stop, or 0.
     int Signal() const { return fSignal; }
 

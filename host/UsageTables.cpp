@@ -31,7 +31,6 @@ constexpr UsageTables::Row kEnvironment[] = {
     { "DISPLAY", "the X display, used otherwise; with neither set, save and config run headless" },
     { DisplayEnvironment::kForcedVariable,
         "wayland, x11 or headless: that kind of display and no other" },
-    { "SDL_VIDEODRIVER", "the SDL video driver to use, taken as it is" },
     { "XSCREENSAVER_WINDOW", "the window to draw into, as --window-id" },
     { "XDG_CONFIG_HOME", "where the settings folder is (default $HOME/.config)" },
     { "HOME",
@@ -58,9 +57,6 @@ constexpr UsageTables::Row kEnvironment[] = {
     { "GDK_SCALE", "the display's scale, as --scale, when the X resource Xft.dpi is not set" },
     { "XCURSOR_THEME", "the pointer's theme over a Wayland window of saverhost's own" },
     { "XCURSOR_SIZE", "the pointer's size there (default 24)" },
-    { "SAVERHOST_PRESENT",
-        "renderer: SDL windows are shown through SDL's renderer instead of the window's own "
-        "surface (a diagnostic, for comparing the two)" },
     { "LD_LIBRARY_PATH", "without /proc, the folder of the platform library" },
 };
 

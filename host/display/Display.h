@@ -14,9 +14,10 @@
 // - The driver never takes the window lock for longer than BWindow::PresentInto does; it never
 //   calls into the add-on.
 // - Present() copies what changed in the attached window into the driver's shadow framebuffer
-//   (BWindow::PresentInto) and shows only that, and returns. NextFrame() says when the next frame
-//   is due; the caller waits until then (and for whatever else it waits for), so a loop of
-//   Poll/Present runs at the display's rate. A display with no screen (headless) wants no frames
+//   (BWindow::PresentInto), or where the driver's own memory holds the screen's picture straight
+//   there (BWindow::PresentThrough), and shows only that, and returns. NextFrame() says when the
+//   next frame is due; the caller waits until then (and for whatever else it waits for), so a loop
+//   of Poll/Present runs at the display's rate. A display with no screen (headless) wants no frames
 //   at all (NextFrame() is far off) unless the request asks for them (presentUnseen: then 60 a
 //   second); it still presents whenever the caller wants a frame, for a recording say.
 // - When the content size changes (the user resized the window, a foreign window was resized),
@@ -70,6 +71,9 @@ struct DisplayRequest {
     // Present at the display's rate even where nothing shows the frames (headless), for --stats:
     // its frame and upload figures then count what a 60 Hz screen would have been sent.
     bool presentUnseen = false;
+    // Keep the shadow framebuffer (Shadow()) even where the driver shows straight from the
+    // window's framebuffer, for a recording that reads the frames as presented.
+    bool keepShadow = false;
     // Cover this monitor (0 is the first), or the one of this name; without either, fullscreen
     // covers the primary display.
     std::optional<int32> monitor;
@@ -100,7 +104,7 @@ public:
 
     virtual ~Display() = default;
 
-    // The driver's name, as its row in DisplayDrivers.cpp has it: "headless", "sdl", ...
+    // The driver's name, as its row in DisplayDrivers.cpp has it: "headless", "x11", ...
     virtual const char* Name() const = 0;
 
     // `error` receives a one-line reason on failure.
@@ -116,8 +120,14 @@ public:
     // Shows the changed pixels (see above); never waits for the next frame.
     virtual void Present() = 0;
     // When the next Present() is due: at once after Attach, then on the display's schedule;
-    // Clock::time_point::max() when the display wants no frames (see above).
+    // Clock::time_point::max() when the display wants no frames (see above), or wants none
+    // until it says so on EventFd() (a compositor's frame callback, the X server's word that it
+    // has read the last frame).
     virtual Clock::time_point NextFrame() const = 0;
+    // A descriptor that is readable when the display has something for Poll (input, a close, a
+    // frame it now wants), for the caller's one wait; -1 when there is none to wait on, or
+    // nothing it brings cannot wait for the next frame's round.
+    virtual int EventFd() const { return -1; }
 
     // Device pixels per point that text on this display wants (HiDPI); known after Open.
     virtual double Scale() const { return 1; }
@@ -128,7 +138,8 @@ public:
     // root window) or where that cannot be said. Known after Open.
     virtual std::optional<int32> ForeignWindowMonitor() const { return std::nullopt; }
 
-    // The pixels as last presented; null before the first Present().
+    // The pixels as last presented; null before the first Present(), and where the driver shows
+    // straight from the window's framebuffer (unless the request keeps the shadow).
     virtual const Framebuffer* Shadow() const = 0;
 
     // What presenting cost: the frames that sent anything on (to the screen; headless, into the

@@ -36,6 +36,7 @@ status_t DisplayCore::Open(const DisplayRequest& request, std::string* error)
     fInput = InputExitPolicy::For(request, fOpened.foreign);
     fSchedule = FrameSchedule(fOpened.frameInterval);
     fFramesDue = fOpened.screen || request.presentUnseen;
+    fDirect = fOpened.direct && !request.keepShadow;
     if (request.showFps && fOpened.screen)
         fOverlay = std::make_unique<FpsOverlay>(request.cpuSeconds);
     return B_OK;
@@ -48,6 +49,8 @@ void DisplayCore::Attach(BWindow* window)
     fSchedule.Restart(fNextFrame);
     fOverlayArea = PixelRect {};
     fWholeFrameDue = true;
+    fAwaitingDisplay = false;
+    fPictureWidth = fPictureHeight = 0;
     fHeld.clear();
     fOverlayHeld = false;
 }
@@ -58,6 +61,8 @@ DisplayEvents DisplayCore::Poll()
     if (fIsOpen)
         PollWindow(seen);
     DisplayEvents events = seen.Events();
+    if (fAwaitingDisplay && FrameWanted())
+        fAwaitingDisplay = false;
     if (seen.PictureWasLost())
         PictureLost();
     if (seen.Size() && (seen.Size()->first != fWidth || seen.Size()->second != fHeight)) {
@@ -90,7 +95,21 @@ bool DisplayCore::PrepareFrame(const Framebuffer& shadow, int32* width, int32* h
 void DisplayCore::Present()
 {
     const Clock::time_point started = Clock::now();
-    if (fWindow && fIsOpen) {
+    if (fWindow && fIsOpen && fDirect) {
+        bool shown = false;
+        fWindow->PresentThrough([&](const Framebuffer& picture, std::vector<PixelRect>& rects) {
+            fChanged.swap(rects);
+            if (picture.Width() != fPictureWidth || picture.Height() != fPictureHeight) {
+                fPictureWidth = picture.Width();
+                fPictureHeight = picture.Height();
+                fWholeFrameDue = true;
+                fChanged.assign(1, picture.Rect());
+            }
+            shown = Deliver(picture);
+        });
+        if (shown)
+            SendFrame();
+    } else if (fWindow && fIsOpen) {
         if (!fShadow)
             fShadow = std::make_unique<Framebuffer>(fWidth, fHeight);
         const int32 oldWidth = fShadow->Width(), oldHeight = fShadow->Height();
@@ -98,22 +117,21 @@ void DisplayCore::Present()
         fWindow->PresentInto(*fShadow, &fChanged);
         if (oldWidth != fShadow->Width() || oldHeight != fShadow->Height())
             fWholeFrameDue = true;
-        const bool overlayChanged = fOverlay && fOverlay->Update(fWindow->Stats(), Clock::now());
-        if (!WindowVisible())
-            fWholeFrameDue = true;
-        else if (!FrameWanted())
-            HoldChanges(overlayChanged);
-        else
-            ShowChanges(overlayChanged);
+        Deliver(*fShadow);
     }
     // A frame asked for in between (for a recording) leaves the schedule as it was.
     if (started >= fNextFrame)
         fNextFrame = fSchedule.Next(started, Clock::now(), fOpened.pacedByDisplay);
 }
 
+int DisplayCore::EventFd() const
+{
+    return fIsOpen && (fAwaitingDisplay || fInput.Enabled()) ? ConnectionFd() : -1;
+}
+
 DisplayCore::Clock::time_point DisplayCore::NextFrame() const
 {
-    return fFramesDue ? fNextFrame : Clock::time_point::max();
+    return fFramesDue && !fAwaitingDisplay ? fNextFrame : Clock::time_point::max();
 }
 
 void DisplayCore::HoldChanges(bool overlayChanged)
@@ -128,7 +146,24 @@ void DisplayCore::HoldChanges(bool overlayChanged)
     }
 }
 
-void DisplayCore::ShowChanges(bool overlayChanged)
+bool DisplayCore::Deliver(const Framebuffer& picture)
+{
+    const bool overlayChanged = fOverlay && fOverlay->Update(fWindow->Stats(), Clock::now());
+    if (!WindowVisible()) {
+        fWholeFrameDue = true;
+        return false;
+    }
+    if (!FrameWanted()) {
+        HoldChanges(overlayChanged);
+        // Woken by the display when it wants the frame, not by the schedule meanwhile.
+        fAwaitingDisplay = ConnectionFd() >= 0;
+        return false;
+    }
+    fAwaitingDisplay = false;
+    return ShowChanges(picture, overlayChanged);
+}
+
+bool DisplayCore::ShowChanges(const Framebuffer& picture, bool overlayChanged)
 {
     // With what waited for this frame.
     fChanged.insert(fChanged.end(), fHeld.begin(), fHeld.end());
@@ -136,48 +171,50 @@ void DisplayCore::ShowChanges(bool overlayChanged)
     overlayChanged = overlayChanged || fOverlayHeld;
     fOverlayHeld = false;
     int32 width = 0, height = 0;
-    if (!PrepareFrame(*fShadow, &width, &height)) {
+    if (!PrepareFrame(picture, &width, &height)) {
         fWholeFrameDue = true;
-        return;
+        return false;
     }
     // Without a screen the shadow is all there is, and it never loses the picture.
     const bool wholeFrame = fWholeFrameDue && fOpened.screen;
     if (wholeFrame)
-        fChanged.assign(1, fShadow->Rect());
-    const PixelRect bounds { 0, 0, std::min(width, fShadow->Width()),
-        std::min(height, fShadow->Height()) };
+        fChanged.assign(1, picture.Rect());
+    const PixelRect bounds { 0, 0, std::min(width, picture.Width()),
+        std::min(height, picture.Height()) };
     fPieces.clear();
     for (const PixelRect& rect : fChanged)
-        AddShadowPiece(rect & bounds);
+        AddPicturePiece(picture, rect & bounds);
     if (fOverlay) {
         const PixelRect area = fOverlay->Area(bounds.Width(), bounds.Height());
         if (overlayChanged || wholeFrame || !(area == fOverlayArea) || ChangedUnder(area)) {
             // Where the read-out was and is no more shows the picture again.
             if (!(area == fOverlayArea))
-                AddShadowPiece(fOverlayArea & bounds);
+                AddPicturePiece(picture, fOverlayArea & bounds);
             fOverlayArea = area;
             if (!area.IsEmpty()) {
-                fOverlay->Compose(*fShadow, area, &fOverlayPixels);
+                fOverlay->Compose(picture, area, &fOverlayPixels);
                 fPieces.push_back(FramePiece { area, fOverlayPixels.data(), area.Width() });
             }
         }
     }
     if (fPieces.empty())
-        return;
+        return false;
     if (!ShowPieces(fPieces)) {
         fWholeFrameDue = true;
-        return;
+        return false;
     }
     for (const FramePiece& piece : fPieces)
         fPixelsUploaded += uint64(piece.rect.Width()) * uint64(piece.rect.Height());
     fFramesUploaded++;
     fWholeFrameDue = false;
+    fAwaitingDisplay = fOpened.framesAsked && ConnectionFd() >= 0 && !FrameWanted();
+    return true;
 }
 
-void DisplayCore::AddShadowPiece(const PixelRect& rect)
+void DisplayCore::AddPicturePiece(const Framebuffer& picture, const PixelRect& rect)
 {
     if (!rect.IsEmpty())
-        fPieces.push_back(FramePiece { rect, fShadow->Row(rect.y0) + rect.x0, fShadow->Width() });
+        fPieces.push_back(FramePiece { rect, picture.Row(rect.y0) + rect.x0, picture.Width() });
 }
 
 bool DisplayCore::ChangedUnder(const PixelRect& area) const
@@ -197,5 +234,6 @@ void DisplayCore::Close()
     CloseWindow();
     fIsOpen = false;
     fFramesDue = false;
+    fAwaitingDisplay = false;
     fWholeFrameDue = true;
 }

@@ -1,8 +1,9 @@
 // What every display driver shares, written once: the size check, the shadow framebuffer that
-// BWindow::PresentInto brings up to date, the choice of what a frame sends (what changed; the
-// whole picture when the screen lost it; the --fps read-out over its corner, never in the
-// shadow), the upload counters, the frame schedule, which input ends the run, the icon and the
-// scale. A driver derives from it and implements only what differs:
+// BWindow::PresentInto brings up to date (or, for a driver whose memory holds the screen's picture,
+// the window's framebuffer itself, read under its lock: one copy a frame), the choice of what a
+// frame sends (what changed; the whole picture when the screen lost it; the --fps read-out over its
+// corner, never in the shadow), the upload counters, the frame schedule, which input ends the run,
+// the icon and the scale. A driver derives from it and implements only what differs:
 //
 // - OpenWindow makes its window (or takes the foreign one), not yet shown, and says in
 //   OpenedWindow what it got. The request's size has been checked already.
@@ -45,6 +46,9 @@ public:
     DisplayEvents Poll() final;
     void Present() final;
     Clock::time_point NextFrame() const final;
+    // The driver's connection, while a frame is awaited on it or input can end the run; else
+    // what it brings (an exposure, a size, a close) waits for the next frame's round.
+    int EventFd() const final;
     double Scale() const final { return fOpened.scale; }
     std::optional<int32> ForeignWindowMonitor() const final { return fOpened.monitor; }
     const Framebuffer* Shadow() const final { return fShadow.get(); }
@@ -71,6 +75,14 @@ protected:
         bool pacedByDisplay = false;
         // For a foreign window: the monitor it lies on alone (see Display::ForeignWindowMonitor).
         std::optional<int32> monitor;
+        // The driver's own memory holds what the screen shows (a shared-memory image or buffer):
+        // the pieces come straight from the window's framebuffer, ShowPieces runs under the
+        // window's lock and copies them there, and SendFrame sends the frame after it. No shadow
+        // is kept then, unless the request asks for one (keepShadow).
+        bool direct = false;
+        // The display says on EventFd() when it wants the next frame (Wayland's frame
+        // callbacks): after a frame is shown, the next waits for its word, not for the schedule.
+        bool framesAsked = false;
     };
 
     DisplayCore();
@@ -94,16 +106,24 @@ protected:
     virtual bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height);
     // False when the pieces could not be shown.
     virtual bool ShowPieces(const std::vector<FramePiece>& pieces) = 0;
+    // For a direct driver: sends what ShowPieces copied, once the window's lock is let go.
+    virtual void SendFrame() { }
     virtual void CloseWindow() = 0;
+
+    // The descriptor that is readable when the window system sent something; -1 for none.
+    virtual int ConnectionFd() const { return -1; }
 
     // For PrepareFrame: what the screen held is gone (a texture made afresh, say).
     void PictureLost();
 
 private:
-    void ShowChanges(bool overlayChanged);
+    // Shows what changed in `picture` (the shadow, or the window's framebuffer under its lock);
+    // true when a frame was shown.
+    bool Deliver(const Framebuffer& picture);
+    bool ShowChanges(const Framebuffer& picture, bool overlayChanged);
     // Keeps this frame's changes for the next frame that is wanted.
     void HoldChanges(bool overlayChanged);
-    void AddShadowPiece(const PixelRect& rect);
+    void AddPicturePiece(const Framebuffer& picture, const PixelRect& rect);
     bool ChangedUnder(const PixelRect& area) const;
 
     bool fIsOpen = false;
@@ -116,7 +136,14 @@ private:
     Clock::time_point fNextFrame;
     // The display has frames due of its own: it has a screen, or the request asked.
     bool fFramesDue = false;
+    // Changes wait for a frame the display wants, which it will say on EventFd().
+    bool fAwaitingDisplay = false;
 
+    // Pieces go straight from the window's framebuffer (OpenedWindow::direct); the size it had
+    // at the last frame.
+    bool fDirect = false;
+    int32 fPictureWidth = 0;
+    int32 fPictureHeight = 0;
     std::unique_ptr<Framebuffer> fShadow;
     // What changed in the frame being presented, and what it sends.
     std::vector<PixelRect> fChanged;

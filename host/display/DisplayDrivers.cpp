@@ -4,8 +4,8 @@
 #include "display/DisplayEnvironment.h"
 #include "display/headless/HeadlessDisplay.h"
 
-#if SAVERHOST_HAVE_SDL
-#include "display/sdl/SdlDisplay.h"
+#if SAVERHOST_HAVE_X11
+#include "display/x11/X11Display.h"
 #endif
 #if SAVERHOST_HAVE_WAYLAND
 #include "display/wayland/WaylandDisplay.h"
@@ -21,36 +21,43 @@ void set(std::string* text, const std::string& value)
         *text = value;
 }
 
-#if !SAVERHOST_HAVE_SDL
-// Built without any on-screen driver: a display that is named is still not taken for none.
-bool screen_named(const DisplayRequest& request, std::string* why)
+#if !SAVERHOST_HAVE_X11
+// Built without the X11 driver: an X display that is named is still not taken for none.
+bool x11_named(const DisplayRequest& request, std::string* why)
 {
-    if (request.headless)
+    using Forced = DisplayEnvironment::Forced;
+    const Forced forced = DisplayEnvironment::ForcedKind();
+    if (request.headless || forced == Forced::headless || forced == Forced::wayland)
         return false;
-    if (!DisplayEnvironment::IsSet("DISPLAY") && !DisplayEnvironment::IsSet("WAYLAND_DISPLAY")) {
+    if (!DisplayEnvironment::IsSet("DISPLAY") && forced != Forced::x11) {
         *why = DisplayEnvironment::kNoDisplay;
         return false;
     }
     return true;
 }
 
-std::unique_ptr<Display> refuse_screen(std::string* error)
+std::unique_ptr<Display> refuse_x11(std::string* error)
 {
     *error = "cannot open display " + DisplayEnvironment::DisplayName()
-        + ": built without SDL (try --headless)";
+        + ": built without the X11 driver (try --headless)";
     return nullptr;
 }
 
-const DisplayDriver kNoScreenDriver { "sdl", screen_named, refuse_screen, nullptr };
+const DisplayDriver kNoX11Driver { "x11", x11_named, refuse_x11, nullptr };
 #endif
 
 #if !SAVERHOST_HAVE_WAYLAND
-// Built without the native driver: a compositor asked for by SAVERHOST_DISPLAY is not taken for
-// none; otherwise SDL's own Wayland driver stands in.
+// Built without the Wayland driver: a compositor that is named (and no X display beside it) is
+// not taken for none.
 bool wayland_forced(const DisplayRequest& request, std::string*)
 {
-    return !request.headless
-        && DisplayEnvironment::ForcedKind() == DisplayEnvironment::Forced::wayland;
+    using Forced = DisplayEnvironment::Forced;
+    const Forced forced = DisplayEnvironment::ForcedKind();
+    if (request.headless || forced == Forced::headless || forced == Forced::x11)
+        return false;
+    return forced == Forced::wayland
+        || (DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !DisplayEnvironment::IsSet("DISPLAY")
+            && !request.windowId && !request.rootWindow);
 }
 
 std::unique_ptr<Display> refuse_wayland(std::string* error)
@@ -71,10 +78,10 @@ const DisplayDriver* const kDrivers[] = {
 #else
     &kNoWaylandDriver,
 #endif
-#if SAVERHOST_HAVE_SDL
-    &SdlDisplay::kDriver,
+#if SAVERHOST_HAVE_X11
+    &X11Display::kDriver,
 #else
-    &kNoScreenDriver,
+    &kNoX11Driver,
 #endif
     &HeadlessDisplay::kDriver,
 };

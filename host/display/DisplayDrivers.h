@@ -25,6 +25,6 @@ std::unique_ptr<Display> create_display(
 status_t list_monitors(
     const DisplayRequest& request, std::vector<MonitorGeometry>* monitors, std::string* error);
 
-// The name of the driver create_display would choose for `request` ("wayland", "sdl",
+// The name of the driver create_display would choose for `request` ("wayland", "x11",
 // "headless"), from the environment alone; null when none can run.
 const char* chosen_driver(const DisplayRequest& request);

@@ -209,6 +209,20 @@ PixelRect BWindow::PresentInto(Framebuffer& dest, std::vector<PixelRect>* rects)
     return changed.IsEmpty() ? PixelRect {} : changed;
 }
 
+bool BWindow::PresentThrough(
+    const std::function<void(const Framebuffer& pixels, std::vector<PixelRect>& rects)>& show)
+{
+    AutoLocker<BWindow> lock(this);
+    if (!lock)
+        return false;
+    Framebuffer& pixels = fState->framebuffer;
+    std::vector<PixelRect> rects = pixels.TakeChangedRects();
+    show(pixels, rects);
+    fState->framesPresented.store(
+        fState->framesPresented.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return true;
+}
+
 status_t BWindow::WriteSnapshot(const char* path)
 {
     return WriteSnapshot(path, nullptr);

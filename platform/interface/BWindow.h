@@ -28,6 +28,7 @@
 #include "interface/BRect.h"
 #include "interface/Framebuffer.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,13 @@ public:
     // The same, leaving in *rects the rectangles that changed (none overlapping another; the whole
     // window after a resize), and copying only those.
     PixelRect PresentInto(Framebuffer& dest, std::vector<PixelRect>* rects);
+    // For a display that copies straight to the screen: calls `show` with the framebuffer and the
+    // rectangles that changed since the last presentation (none overlapping another; possibly
+    // none), holding the lock until it returns, and counts a presented frame. `show` copies what
+    // it needs and nothing else: the drawing thread waits meanwhile. False (and no call) while
+    // the window is closing.
+    bool PresentThrough(
+        const std::function<void(const Framebuffer& pixels, std::vector<PixelRect>& rects)>& show);
     // The window's pixels as an 8-bit RGB PNG, written atomically (temporary file, then rename).
     // The lock is held only to copy the pixels.
     status_t WriteSnapshot(const char* path);

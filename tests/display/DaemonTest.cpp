@@ -4,12 +4,12 @@
 // README's programs line as an unprivileged user. Each run must put a picture on the screen and,
 // ended by its daemon, write the settings.
 #include "ChildProcess.h"
+#include "PngReader.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
 #include "TestUser.h"
 #include "XClient.h"
 #include "XvfbServer.h"
-#include "PngReader.h"
 
 #include <chrono>
 #include <csignal>
@@ -100,9 +100,6 @@ protected:
         child.SetEnv("XSCREENSAVER_WINDOW", std::nullopt);
         child.SetEnv("HOME", home);
         child.SetEnv("XDG_CONFIG_HOME", home + "/config");
-        // The system libraries behind SDL keep memory until exit by design (see SdlDisplayTest).
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        child.SetEnv("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
         const char* tsan = std::getenv("TSAN_OPTIONS");
         child.SetEnv(
             "TSAN_OPTIONS", std::string(tsan ? tsan : "") + ":suppressions=" + TSAN_SUPPRESSIONS);

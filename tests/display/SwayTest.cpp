@@ -260,7 +260,8 @@ TEST_F(SwayTest, AnUnchangedPictureSendsNothing)
     EXPECT_LE(Stat(result.out, "pixels_uploaded"), 3 * area) << result.out;
 }
 
-// A window on a workspace nobody looks at gets no frames: sway sends it no frame callbacks.
+// A window on a workspace nobody looks at gets no frames: sway sends it no frame callbacks, and
+// saverhost, which waits for them, does not even make frames for it meanwhile.
 TEST_F(SwayTest, AHiddenWindowIsSentNothing)
 {
     std::unique_ptr<ChildProcess> saver
@@ -270,10 +271,13 @@ TEST_F(SwayTest, AHiddenWindowIsSentNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     ChildResult result = Terminate(*saver);
     Sway().Swaymsg({ "workspace", "1" });
-    // Shown, every frame of the sweep would go (about 120 in the 2 s, fewer in a slow build).
-    const double presented = Stat(result.out, "frames_presented");
-    EXPECT_GE(presented, 30) << result.out;
-    EXPECT_LT(Stat(result.out, "frames_uploaded"), presented / 2) << result.out;
+    // Shown, every frame of the sweep would go (about 60 in the 2 s, at sway's pace); hidden, only
+    // those before the switch did.
+    const double uploaded = Stat(result.out, "frames_uploaded");
+    EXPECT_GE(uploaded, 1) << result.out;
+    EXPECT_LT(uploaded, 30) << result.out;
+    // Each frame made either went, or found the compositor not asking and waited for it.
+    EXPECT_LE(Stat(result.out, "frames_presented"), 2 * uploaded + 2) << result.out;
 }
 
 // Each of these tests changes its sway for good, so each has one of its own, nested in a headless

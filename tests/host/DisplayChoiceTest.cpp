@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -35,12 +34,7 @@ TEST_F(Saverhost, ASetButUnreachableDisplayIsAnError)
         std::vector<std::string> args = extra;
         args.insert(args.end(), { "--duration", "0.2", "--settings", Settings(), HOST_PROBE });
         auto started = std::chrono::steady_clock::now();
-        // SDL has opened D-Bus by the time it fails, and D-Bus keeps memory until exit by design
-        // (see SdlDisplayTest); saverhost's own leaks are looked for in the headless tests.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        ChildResult r = Run(args,
-            { { "DISPLAY", kDeadDisplay },
-                { "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0" } });
+        ChildResult r = Run(args, { { "DISPLAY", kDeadDisplay } });
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
         EXPECT_EQ(r.exitStatus, 1) << r.err;
         EXPECT_EQ(r.err, std::string("saverhost: cannot open display ") + kDeadDisplay + "\n");
@@ -152,10 +146,7 @@ TEST_F(Saverhost, TheDisplayKindCanBeForcedAndAWaylandDisplayMustAnswer)
             Settings() };
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(HOST_PROBE);
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        std::map<std::string, std::optional<std::string>> env = c.env;
-        env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
-        ChildResult r = Run(args, env);
+        ChildResult r = Run(args, c.env);
         EXPECT_EQ(r.exitStatus, c.status) << r.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(file_exists(Settings()), c.status == 0);

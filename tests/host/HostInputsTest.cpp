@@ -121,7 +121,7 @@ TEST_F(Saverhost, LibrariesPlantedInTheCurrentFolderAreNotLoaded)
 {
     const std::string folder = fDir / "planted";
     std::filesystem::create_directory(folder);
-    for (const char* name : { "libSDL2-2.0.so.0", "libpng16.so.16", "libfreetype.so.6",
+    for (const char* name : { "libxcb.so.1", "libpng16.so.16", "libfreetype.so.6",
              "libfontconfig.so.1", "libsaverplatform.so" })
         std::filesystem::copy_file(PLANTED_LIBRARY, folder + "/" + name);
     ChildResult r = run_child(fDir.Path(), "/bin/sh",

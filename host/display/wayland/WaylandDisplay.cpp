@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <wayland-client.h>
 
 namespace {
 
@@ -33,9 +34,8 @@ bool WaylandDisplay::Available(const DisplayRequest& request, std::string*)
         return false;
     if (forced == Forced::wayland)
         return true;
-    // Another program's window is an X11 window; a driver named for SDL is SDL's to take.
-    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !request.windowId && !request.rootWindow
-        && !DisplayEnvironment::IsSet("SDL_VIDEODRIVER");
+    // Another program's window is an X11 window.
+    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !request.windowId && !request.rootWindow;
 }
 
 std::unique_ptr<Display> WaylandDisplay::Create(std::string* error)
@@ -134,6 +134,10 @@ status_t WaylandDisplay::OpenWindow(
     opened->width = fWidth;
     opened->height = fHeight;
     opened->scale = TextScale();
+    // The buffers hold what the surface shows; what one lacks comes from the window's
+    // framebuffer, under its lock.
+    opened->direct = true;
+    opened->framesAsked = true;
     return B_OK;
 }
 
@@ -329,6 +333,13 @@ void WaylandDisplay::PollWindow(WindowEvents& events)
     if (fWidth != width || fHeight != height)
         events.PointerRebase();
     events.SizeIs(fWidth, fHeight);
+}
+
+int WaylandDisplay::ConnectionFd() const
+{
+    if (!fRole || fConnection->Failure() != WaylandFailure::none)
+        return -1;
+    return wl_display_get_fd(fConnection->Display());
 }
 
 bool WaylandDisplay::FrameWanted()

@@ -64,6 +64,7 @@ private:
     bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height) override;
     bool ShowPieces(const std::vector<FramePiece>& pieces) override;
     void CloseWindow() override;
+    int ConnectionFd() const override;
 
     // WaylandInputSink
     void KeyPressed() override;
@@ -95,8 +96,8 @@ private:
     int32 fLogicalHeight = 0;
     int32 fWidth = 0;
     int32 fHeight = 0;
-    // The shadow the core shows from, as PrepareFrame was given it: what a buffer lacks comes
-    // from there.
+    // The picture the core shows from, as PrepareFrame was given it (the window's framebuffer,
+    // under its lock until ShowPieces returns): what a buffer lacks comes from there.
     const Framebuffer* fShadow = nullptr;
     // While PollWindow runs: where input goes.
     WindowEvents* fEvents = nullptr;

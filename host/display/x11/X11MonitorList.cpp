@@ -1,68 +1,75 @@
 #include "display/x11/X11MonitorList.h"
 
-#include "display/DisplayEnvironment.h"
-#include "display/x11/X11Library.h"
+#include "display/x11/X11Connection.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
+#include <cstdlib>
+#include <memory>
+#include <xcb/randr.h>
 
 namespace {
 
-using OpenDisplay = Display*(const char*);
-using CloseDisplay = int(Display*);
-using DefaultRoot = Window(Display*);
-using GetAtomName = char*(Display*, Atom);
-using Free = int(void*);
-using QueryExtension = Bool(Display*, int*, int*);
-using QueryVersion = Status(Display*, int*, int*);
-using GetMonitors = XRRMonitorInfo*(Display*, Window, Bool, int*);
-using FreeMonitors = void(XRRMonitorInfo*);
+std::string atom_name(xcb_connection_t* c, xcb_atom_t atom)
+{
+    if (atom == XCB_ATOM_NONE)
+        return {};
+    auto reply = owned_reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    if (!reply)
+        return {};
+    return std::string(
+        xcb_get_atom_name_name(reply.get()), size_t(xcb_get_atom_name_name_length(reply.get())));
+}
+
+// RandR 1.5 brought monitors; asking an older server would be an X error.
+bool has_monitors(xcb_connection_t* c)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!extension || !extension->present)
+        return false;
+    auto version
+        = owned_reply(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    return version
+        && (version->major_version > 1
+            || (version->major_version == 1 && version->minor_version >= 5));
+}
 
 } // namespace
 
-bool X11MonitorList::List(std::vector<MonitorGeometry>* monitors)
+status_t X11MonitorList::List(std::vector<MonitorGeometry>* monitors, std::string* error)
 {
     monitors->clear();
-    if (!DisplayEnvironment::IsSet("DISPLAY"))
-        return false;
-    auto* open = X11Library::X11<OpenDisplay>("XOpenDisplay");
-    auto* close = X11Library::X11<CloseDisplay>("XCloseDisplay");
-    auto* root = X11Library::X11<DefaultRoot>("XDefaultRootWindow");
-    auto* atomName = X11Library::X11<GetAtomName>("XGetAtomName");
-    auto* xfree = X11Library::X11<Free>("XFree");
-    auto* queryExtension = X11Library::Randr<QueryExtension>("XRRQueryExtension");
-    auto* queryVersion = X11Library::Randr<QueryVersion>("XRRQueryVersion");
-    auto* getMonitors = X11Library::Randr<GetMonitors>("XRRGetMonitors");
-    auto* freeMonitors = X11Library::Randr<FreeMonitors>("XRRFreeMonitors");
-    if (!open || !close || !root || !atomName || !xfree || !queryExtension || !queryVersion
-        || !getMonitors || !freeMonitors)
-        return false;
-    Display* display = open(nullptr);
-    if (!display)
-        return false;
-    int event, errorBase, major = 0, minor = 0;
-    // RandR 1.5 brought monitors; asking an older server would be an X error.
-    if (queryExtension(display, &event, &errorBase) && queryVersion(display, &major, &minor)
-        && (major > 1 || (major == 1 && minor >= 5))) {
-        int count = 0;
-        if (XRRMonitorInfo* info = getMonitors(display, root(display), True, &count)) {
-            for (int i = 0; i < count; i++) {
-                if (info[i].width <= 0 || info[i].height <= 0)
+    std::unique_ptr<X11Connection> connection = X11Connection::Connect(error);
+    if (!connection)
+        return B_ERROR;
+    size_t primary = 0;
+    List(*connection, monitors, &primary);
+    return B_OK;
+}
+
+void X11MonitorList::List(
+    X11Connection& connection, std::vector<MonitorGeometry>* monitors, size_t* primary)
+{
+    monitors->clear();
+    *primary = 0;
+    xcb_connection_t* c = connection.Get();
+    if (has_monitors(c)) {
+        auto reply = owned_reply(xcb_randr_get_monitors_reply(
+            c, xcb_randr_get_monitors(c, connection.Root(), 1), nullptr));
+        if (reply) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
+                 xcb_randr_monitor_info_next(&it)) {
+                const xcb_randr_monitor_info_t& info = *it.data;
+                if (info.width == 0 || info.height == 0)
                     continue;
-                MonitorGeometry monitor;
-                if (char* name = info[i].name != None ? atomName(display, info[i].name) : nullptr) {
-                    monitor.name = name;
-                    xfree(name);
-                }
-                monitor.x = info[i].x;
-                monitor.y = info[i].y;
-                monitor.width = info[i].width;
-                monitor.height = info[i].height;
-                monitors->push_back(monitor);
+                if (info.primary)
+                    *primary = monitors->size();
+                monitors->push_back(MonitorGeometry {
+                    atom_name(c, info.name), info.x, info.y, info.width, info.height });
             }
-            freeMonitors(info);
         }
     }
-    close(display);
-    return !monitors->empty();
+    if (monitors->empty()) {
+        const xcb_screen_t& screen = connection.Screen();
+        monitors->push_back(
+            MonitorGeometry { "", 0, 0, screen.width_in_pixels, screen.height_in_pixels });
+    }
 }

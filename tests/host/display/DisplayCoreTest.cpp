@@ -31,6 +31,9 @@ public:
     bool visible = true;
     bool wantsFrame = true;
     bool showFails = false;
+    // Shows straight from the window's framebuffer (OpenedWindow::direct).
+    bool direct = false;
+    BWindow* window = nullptr;
     std::chrono::steady_clock::duration frameInterval
         = FrameSchedule::IntervalForRate(FrameSchedule::kDefaultRate);
     std::function<void(WindowEvents&)> onPoll;
@@ -43,6 +46,12 @@ public:
     // Each frame's pieces, and the picture they built up.
     std::vector<std::vector<PixelRect>> frames;
     Framebuffer screen;
+    // How the pieces came: from the window's own framebuffer, under its lock; and the frames sent
+    // after, without it.
+    int piecesFromTheWindow = 0;
+    int piecesUnderTheLock = 0;
+    int sent = 0;
+    int sentUnderTheLock = 0;
 
 private:
     status_t OpenWindow(const DisplayRequest&, OpenedWindow* window, std::string*) override
@@ -53,6 +62,7 @@ private:
         window->foreign = foreign;
         window->screen = onScreen;
         window->frameInterval = frameInterval;
+        window->direct = direct;
         screen.Resize(width, height);
         return B_OK;
     }
@@ -72,6 +82,12 @@ private:
         frames.emplace_back();
         for (const FramePiece& piece : pieces) {
             frames.back().push_back(piece.rect);
+            if (window && window->IsLocked()) {
+                piecesUnderTheLock++;
+                const auto& own = window->Pixels().Pixels();
+                piecesFromTheWindow
+                    += piece.pixels >= own.data() && piece.pixels < own.data() + own.size();
+            }
             for (int32 y = 0; y < piece.rect.Height(); y++) {
                 for (int32 x = 0; x < piece.rect.Width(); x++) {
                     screen.SetPixel(piece.rect.x0 + x, piece.rect.y0 + y,
@@ -80,6 +96,11 @@ private:
             }
         }
         return true;
+    }
+    void SendFrame() override
+    {
+        sent++;
+        sentUnderTheLock += window && window->IsLocked();
     }
     void CloseWindow() override { closed++; }
 };
@@ -113,6 +134,7 @@ protected:
         fView = new BView(fWindow->Bounds(), "view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
         fView->SetViewColor(kGrey);
         fWindow->AddChild(fView);
+        fDriver->window = fWindow;
         fDriver->Attach(fWindow);
     }
 
@@ -230,6 +252,52 @@ TEST_F(DisplayCoreTest, WhatChangedWhileNoFrameWasWantedComesWithTheNextOne)
     EXPECT_TRUE(ScreenShowsTheWindow());
     fDriver->Present();
     EXPECT_EQ(fDriver->frames.size(), 2u) << "what was held went once";
+}
+
+// A driver whose memory holds the screen's picture is handed the window's own pixels, under its
+// lock, and sends the frame once the lock is let go: one copy a frame and no shadow, unless the
+// request keeps one (for a recording). What it shows is the same either way.
+TEST_F(DisplayCoreTest, ADirectDriverCopiesStraightFromTheWindowUnderItsLock)
+{
+    for (bool keepShadow : { false, true }) {
+        SCOPED_TRACE(keepShadow ? "shadow kept" : "direct");
+        Fresh();
+        fDriver->direct = true;
+        DisplayRequest request;
+        request.keepShadow = keepShadow;
+        OpenAndAttach(request);
+        fDriver->Present();
+        ASSERT_EQ(fDriver->frames.size(), 1u);
+        EXPECT_EQ(fDriver->frames[0], (std::vector<PixelRect> { { 0, 0, 8, 4 } }));
+        EXPECT_TRUE(ScreenShowsTheWindow());
+
+        // What changed while no frame was wanted comes with the next one, from the window.
+        fDriver->wantsFrame = false;
+        Paint(BRect(3, 0, 3, 3), kRed);
+        fDriver->Present();
+        fDriver->wantsFrame = true;
+        Paint(BRect(6, 2, 6, 2), kRed);
+        fDriver->Present();
+        ASSERT_EQ(fDriver->frames.size(), 2u);
+        EXPECT_EQ(fDriver->frames[1], (std::vector<PixelRect> { { 6, 2, 7, 3 }, { 3, 0, 4, 4 } }));
+        EXPECT_TRUE(ScreenShowsTheWindow());
+        fDriver->Present();
+        EXPECT_EQ(fDriver->frames.size(), 2u) << "nothing changed, nothing sent";
+
+        if (keepShadow) {
+            ASSERT_NE(fDriver->Shadow(), nullptr);
+            EXPECT_EQ(fDriver->Shadow()->PixelAt(6, 2), kRed);
+            EXPECT_EQ(fDriver->piecesUnderTheLock, 0);
+            EXPECT_EQ(fDriver->sent, 0);
+        } else {
+            EXPECT_EQ(fDriver->Shadow(), nullptr) << "no copy of the picture kept";
+            EXPECT_EQ(fDriver->piecesUnderTheLock, 3);
+            EXPECT_EQ(fDriver->piecesFromTheWindow, 3);
+            EXPECT_EQ(fDriver->sent, 2) << "once a frame shown";
+            EXPECT_EQ(fDriver->sentUnderTheLock, 0);
+        }
+        EXPECT_EQ(fDriver->PixelsUploaded(), 8u * 4u + 1u + 4u);
+    }
 }
 
 TEST_F(DisplayCoreTest, WithoutAScreenTheShadowIsAllThereIsAndThereIsNoReadOut)

@@ -30,7 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kSettleTimeout = std::chrono::seconds(8);
 
-class SdlDisplayTest : public testing::Test {
+class X11DisplayTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -69,12 +69,6 @@ protected:
         child->SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
         for (const auto& [name, value] : fEnvironment)
             child->SetEnv(name, value);
-        // In sanitizer builds: the system libraries behind SDL (D-Bus, Mesa and its LLVM) keep
-        // memory until exit by design, and the sanitizer cannot unwind through them to tell it
-        // from ours. saverhost's own leaks are looked for in the headless tests.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        child->SetEnv("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
-        // Mesa's software GL is not instrumented for ThreadSanitizer either (see tsan.supp).
         const char* tsan = std::getenv("TSAN_OPTIONS");
         child->SetEnv(
             "TSAN_OPTIONS", std::string(tsan ? tsan : "") + ":suppressions=" + TSAN_SUPPRESSIONS);
@@ -187,7 +181,7 @@ protected:
     std::unique_ptr<XClient> fClient;
 };
 
-TEST_F(SdlDisplayTest, SaveWindowShowsTheFramebufferAndAKeyEndsTheRun)
+TEST_F(X11DisplayTest, SaveWindowShowsTheFramebufferAndAKeyEndsTheRun)
 {
     RestPointer();
     std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "320x240" });
@@ -208,7 +202,7 @@ TEST_F(SdlDisplayTest, SaveWindowShowsTheFramebufferAndAKeyEndsTheRun)
     EXPECT_EQ(first_difference(snapshot, shot), std::nullopt);
 }
 
-TEST_F(SdlDisplayTest, InputEndsASaveRun)
+TEST_F(X11DisplayTest, InputEndsASaveRun)
 {
     const struct {
         const char* name;
@@ -237,7 +231,7 @@ TEST_F(SdlDisplayTest, InputEndsASaveRun)
     }
 }
 
-TEST_F(SdlDisplayTest, SmallPointerMovesAndDisabledInputDoNotEndTheRun)
+TEST_F(X11DisplayTest, SmallPointerMovesAndDisabledInputDoNotEndTheRun)
 {
     const struct {
         const char* name;
@@ -267,7 +261,7 @@ TEST_F(SdlDisplayTest, SmallPointerMovesAndDisabledInputDoNotEndTheRun)
     }
 }
 
-TEST_F(SdlDisplayTest, ClosingTheWindowEndsTheRun)
+TEST_F(X11DisplayTest, ClosingTheWindowEndsTheRun)
 {
     std::unique_ptr<ChildProcess> saver
         = Start("save", { "--size", "200x150", "--no-exit-on-input" });
@@ -279,7 +273,7 @@ TEST_F(SdlDisplayTest, ClosingTheWindowEndsTheRun)
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }
 
-TEST_F(SdlDisplayTest, TheFramebufferFollowsAResizedWindow)
+TEST_F(X11DisplayTest, TheFramebufferFollowsAResizedWindow)
 {
     std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "320x240", "--stats" });
     uint64 window = FindWindow(*saver);
@@ -298,7 +292,7 @@ TEST_F(SdlDisplayTest, TheFramebufferFollowsAResizedWindow)
 }
 
 // The read-out is drawn over the picture on screen, never into the add-on's framebuffer.
-TEST_F(SdlDisplayTest, FrameRateReadOutStaysOutOfTheFramebuffer)
+TEST_F(X11DisplayTest, FrameRateReadOutStaysOutOfTheFramebuffer)
 {
     std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "400x300", "--fps" });
     uint64 window = FindWindow(*saver);
@@ -320,18 +314,43 @@ TEST_F(SdlDisplayTest, FrameRateReadOutStaysOutOfTheFramebuffer)
     EXPECT_GT(covered, 200) << "no read-out on screen";
 }
 
-TEST_F(SdlDisplayTest, FullscreenCoversTheDisplayAtItsResolution)
+// Full screen, with the server's shared memory, and on a server without MIT-SHM (as a remote
+// display is), where the picture goes by plain PutImage cut into requests the server takes
+// (without BIG-REQUESTS, 256 KB each: the screen in a dozen).
+TEST_F(X11DisplayTest, FullscreenCoversTheDisplayAtItsResolution)
 {
-    std::unique_ptr<ChildProcess> saver = Start("save", { "--fullscreen" });
-    uint64 window = FindWindow(*saver);
-    ASSERT_NE(window, 0u);
-    Image shot = WaitForPicture(window, expected_pattern(1024, 768));
-    EXPECT_EQ(first_difference(shot, expected_pattern(1024, 768)), std::nullopt);
-    Terminate(*saver);
-    EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
+    const struct {
+        const char* name;
+        std::vector<std::string> extensionsOff;
+    } cases[] = {
+        { "MIT-SHM", {} },
+        { "no MIT-SHM", { "MIT-SHM" } },
+        { "no MIT-SHM, no BIG-REQUESTS", { "MIT-SHM", "BIG-REQUESTS" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.extensionsOff.empty()) {
+            fClient.reset();
+            std::vector<std::string> arguments { "-screen", "0", ScreenGeometry() };
+            for (const std::string& extension : c.extensionsOff)
+                arguments.insert(arguments.end(), { "-extension", extension });
+            StartServer(arguments);
+            ChildResult listed = Tool("xdpyinfo", { "-queryExtensions" });
+            if (listed.exitStatus == 0) {
+                ASSERT_EQ(listed.out.find("MIT-SHM"), std::string::npos) << listed.out;
+            }
+        }
+        std::unique_ptr<ChildProcess> saver = Start("save", { "--fullscreen" });
+        uint64 window = FindWindow(*saver);
+        ASSERT_NE(window, 0u) << saver->Wait(1).err;
+        Image shot = WaitForPicture(window, expected_pattern(1024, 768));
+        EXPECT_EQ(first_difference(shot, expected_pattern(1024, 768)), std::nullopt);
+        Terminate(*saver);
+        EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
+    }
 }
 
-TEST_F(SdlDisplayTest, ConfigOpensAWindowNamedAfterTheModule)
+TEST_F(X11DisplayTest, ConfigOpensAWindowNamedAfterTheModule)
 {
     std::unique_ptr<ChildProcess> config = Start("config", { "--size", "400x300" });
     uint64 window = FindWindow(*config);
@@ -368,7 +387,7 @@ TEST_F(SdlDisplayTest, ConfigOpensAWindowNamedAfterTheModule)
 
 // --- Drawing into a window made by someone else -----------------------------------------------
 
-TEST_F(SdlDisplayTest, DrawsIntoAWindowGivenById)
+TEST_F(X11DisplayTest, DrawsIntoAWindowGivenById)
 {
     const struct {
         const char* name;
@@ -400,7 +419,7 @@ TEST_F(SdlDisplayTest, DrawsIntoAWindowGivenById)
     }
 }
 
-TEST_F(SdlDisplayTest, FollowsTheForeignWindowAndEndsWhenItGoes)
+TEST_F(X11DisplayTest, FollowsTheForeignWindowAndEndsWhenItGoes)
 {
     uint64 window = fClient->CreateWindow(240, 180);
     ASSERT_NE(window, 0u);
@@ -421,7 +440,7 @@ TEST_F(SdlDisplayTest, FollowsTheForeignWindowAndEndsWhenItGoes)
 // it uncovers to the window's background (or the screen's, on the root window), and saverhost,
 // told by an Expose, shows the whole picture again at once, not when the add-on next draws there
 // (this one never does: its picture stays as it is).
-TEST_F(SdlDisplayTest, AForeignWindowIsRepaintedWhenUncovered)
+TEST_F(X11DisplayTest, AForeignWindowIsRepaintedWhenUncovered)
 {
     const struct {
         const char* name;
@@ -492,7 +511,7 @@ TEST_F(SdlDisplayTest, AForeignWindowIsRepaintedWhenUncovered)
     }
 }
 
-TEST_F(SdlDisplayTest, AWindowIdThatNamesNoWindowIsAnError)
+TEST_F(X11DisplayTest, AWindowIdThatNamesNoWindowIsAnError)
 {
     std::unique_ptr<ChildProcess> saver = Start("save", { "--window-id", "0x7654321" });
     ChildResult result = saver->Wait(10);
@@ -503,10 +522,10 @@ TEST_F(SdlDisplayTest, AWindowIdThatNamesNoWindowIsAnError)
 
 // --- Every display -------------------------------------------------------------------------
 
-class SpanTest : public SdlDisplayTest {
+class SpanTest : public X11DisplayTest {
 protected:
-    // Xvfb cannot lay out several displays side by side the way SDL sees them (its Xinerama heads
-    // all sit at 0,0), so this covers the one display there is, of a size of its own.
+    // The union of the RandR monitors: here the one monitor there is, of a size of its own (the
+    // two monitors of MonitorTest split a screen of the same size).
     std::string ScreenGeometry() const override { return "720x300x24"; }
 };
 
@@ -525,7 +544,7 @@ TEST_F(SpanTest, SpanCoversEveryDisplayWithOneWindow)
 
 // Another client destroys saverhost's window, or the server drops saverhost's connection: Xlib
 // would end the process with status 1 and no settings; it is a close like any other.
-TEST_F(SdlDisplayTest, AWindowTakenAwayFromOutsideEndsTheRunCleanly)
+TEST_F(X11DisplayTest, AWindowTakenAwayFromOutsideEndsTheRunCleanly)
 {
     for (const char* command : { "windowclose", "windowkill" }) {
         SCOPED_TRACE(command);
@@ -543,6 +562,55 @@ TEST_F(SdlDisplayTest, AWindowTakenAwayFromOutsideEndsTheRunCleanly)
         EXPECT_EQ(result.err.find("XIO"), std::string::npos) << result.err;
         EXPECT_TRUE(std::filesystem::exists(Settings())) << "settings written";
         EXPECT_EQ(first_difference(ReadSnapshot(), expected_pattern(200, 150)), std::nullopt);
+    }
+}
+
+// The X server goes away under a run, whatever window it draws into: the run ends as a close
+// does, with status 0 and its settings written, not with Xlib's "connection broken" and status 1.
+// (The root window stands for another program's window: it goes only with the server, and the
+// test's own connection is closed first.)
+TEST_F(X11DisplayTest, TheServerGoingAwayEndsTheRunCleanly)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        bool rootById;
+        bool byEnvironment;
+    } cases[] = {
+        { "a window of its own", { "--size", "200x150", "--no-exit-on-input" }, false, false },
+        { "--window-id", { "--window-id" }, true, false },
+        { "XSCREENSAVER_WINDOW", {}, true, true },
+        { "-root", { "-root" }, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!fServer)
+            StartServer({ "-screen", "0", ScreenGeometry() });
+        std::filesystem::remove(Settings());
+        std::filesystem::remove(Snapshot());
+        const uint64 root = fClient->Root();
+        char id[32];
+        std::snprintf(id, sizeof(id), "0x%llx", static_cast<unsigned long long>(root));
+        std::vector<std::string> options = c.options;
+        if (c.rootById && !c.byEnvironment)
+            options.push_back(id);
+        std::unique_ptr<ChildProcess> saver = Start(
+            "save", options, c.byEnvironment ? std::optional<std::string>(id) : std::nullopt);
+        const bool own = c.options.size() > 1;
+        const uint64 target = own ? FindWindow(*saver) : root;
+        ASSERT_NE(target, 0u) << saver->Wait(1).err;
+        const Image expected = own ? expected_pattern(200, 150) : expected_pattern(1024, 768);
+        ASSERT_EQ(first_difference(WaitForPixels(target, expected), expected), std::nullopt)
+            << saver->Wait(0).err;
+
+        fClient.reset();
+        fServer.reset();
+        ChildResult result = saver->Wait(10);
+        EXPECT_FALSE(result.timedOut) << "the run went on without its server";
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(std::filesystem::exists(Settings())) << "settings written";
+        EXPECT_EQ(first_difference(ReadSnapshot(), expected), std::nullopt);
     }
 }
 
@@ -569,7 +637,7 @@ std::vector<uint32> expected_icon(const std::string& addon)
     return {};
 }
 
-TEST_F(SdlDisplayTest, OnScreenWindowsCarryTheAddonsIcon)
+TEST_F(X11DisplayTest, OnScreenWindowsCarryTheAddonsIcon)
 {
     if (std::string(ORREN_KORVE).empty())
         GTEST_SKIP() << "OrrenKorve is not built";
@@ -617,8 +685,8 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g)
 }
 
 // Two monitors on one X server: one Xvfb screen split in two by RandR 1.5 monitors, as
-// `xrandr --setmonitor` makes them (SDL sees one display; saverhost asks RandR).
-class MonitorTest : public SdlDisplayTest {
+// `xrandr --setmonitor` makes them (one output, two monitors: saverhost counts monitors).
+class MonitorTest : public X11DisplayTest {
 protected:
     static constexpr Geometry kMonitors[2] = { { 0, 0, 800, 600 }, { 800, 0, 640, 480 } };
 
@@ -628,7 +696,7 @@ protected:
     {
         if (!program_in_path("xrandr"))
             GTEST_SKIP() << "xrandr is not installed";
-        SdlDisplayTest::SetUp();
+        X11DisplayTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         // The first takes the screen's output, so that it replaces the whole-screen monitor.
@@ -900,7 +968,7 @@ TEST_F(MonitorTest, ASaverThatDiesIsNamed)
 
 // The rows at the bottom of a settings panel that are mostly its light grey: the credit strip
 // and the row between it and the preview.
-TEST_F(SdlDisplayTest, TheCreditLineFollowsTheDisplaysScale)
+TEST_F(X11DisplayTest, TheCreditLineFollowsTheDisplaysScale)
 {
     if (std::string(ORREN_KORVE).empty())
         GTEST_SKIP() << "OrrenKorve is not built";
@@ -967,13 +1035,13 @@ int32 first_grey_row(const Image& panel)
 
 // i3, a tiling window manager, on the test's display: the one window there is gets the whole
 // screen, whatever size it asked for (no bar, no border, by the configuration written here).
-class TilingTest : public SdlDisplayTest {
+class TilingTest : public X11DisplayTest {
 protected:
     void SetUp() override
     {
         if (!program_in_path("i3"))
             GTEST_SKIP() << "i3 is not installed";
-        SdlDisplayTest::SetUp();
+        X11DisplayTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         const std::string config = fDir.File("i3.config");
@@ -1041,7 +1109,7 @@ TEST_F(TilingTest, TheAddonStartsAtTheTiledSize)
 // A window manager that does not map the window (yet): the run starts all the same once it has
 // waited its short while, shows the picture when the window is mapped at last, and a signal ends
 // it cleanly even while the window is still unmapped.
-TEST_F(SdlDisplayTest, AWindowManagerThatHoldsTheMapBackDelaysTheRunOnlyBriefly)
+TEST_F(X11DisplayTest, AWindowManagerThatHoldsTheMapBackDelaysTheRunOnlyBriefly)
 {
     ASSERT_TRUE(fClient->RedirectMaps());
     for (bool mapLate : { true, false }) {
@@ -1075,7 +1143,7 @@ double stats_number(const std::string& out, const std::string& key)
 
 // A picture that stays as it is costs no uploads; the read-out, which may change twice a second,
 // sends only its own corner.
-TEST_F(SdlDisplayTest, OnlyWhatChangedReachesTheScreen)
+TEST_F(X11DisplayTest, OnlyWhatChangedReachesTheScreen)
 {
     constexpr double kArea = 320 * 240;
     for (bool fps : { false, true }) {
@@ -1105,7 +1173,7 @@ TEST_F(SdlDisplayTest, OnlyWhatChangedReachesTheScreen)
 }
 
 // Nothing is sent to a window nobody can see.
-TEST_F(SdlDisplayTest, AnUnmappedWindowGetsNothing)
+TEST_F(X11DisplayTest, AnUnmappedWindowGetsNothing)
 {
     if (std::string(ORREN_KORVE).empty())
         GTEST_SKIP() << "OrrenKorve.so is not built";

@@ -267,7 +267,23 @@ TEST_F(SaverTest, StopWhileHoldingTheWindowLockStopsDebugBuilds)
             window.Window()->Lock();
             lib->module_stop_saving();
         },
-        "while holding a window lock");
+        "while holding its window's lock");
+}
+
+// Only the saver's own window takes part in its cycle: holding another window's lock, a thread
+// stops the saver as it would without, in every build.
+TEST_F(SaverTest, StopWhileHoldingAnotherWindowsLockStops)
+{
+    HeadlessWindow& window = Window(64, 48);
+    HeadlessWindow& other = Window(32, 24);
+    lib->module_start_saving(window.HostView());
+    ASSERT_TRUE(wait_until([&] { return state->ticks >= 1; }));
+    {
+        AutoLocker<BWindow> lock(other.Window());
+        lib->module_stop_saving();
+    }
+    expect_no_saver_objects();
+    EXPECT_TRUE(lockable(window.Window()));
 }
 
 // The default saver of a module that overrides nothing.

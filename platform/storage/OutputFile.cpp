@@ -1,5 +1,6 @@
 #include "storage/OutputFile.h"
 
+#include "storage/KernelFileSystem.h"
 #include "storage/PathResolver.h"
 
 #include <cerrno>
@@ -98,6 +99,11 @@ status_t OutputFile::Resolve(std::string* error)
     PathResolver::Result found;
     if (status_t status = PathResolver::Resolve(fPath, options, &found, error); status != B_OK)
         return status;
+    if (const char* kernels = kernel_file_system(found.folder.Get())) {
+        *error = "cannot write " + fPath + ": " + found.folderPath + " is on the kernel's "
+            + kernels + ", not a file system for files";
+        return B_NOT_ALLOWED;
+    }
     // Checked before anything is opened: opening a FIFO waits for a reader, a device may act.
     if (found.exists && !S_ISREG(found.status.st_mode)) {
         *error = fPath + (S_ISDIR(found.status.st_mode) ? " is a folder" : " is not a regular file")

@@ -56,6 +56,11 @@ public:
     // Begin, the bytes, Commit.
     status_t Write(const void* data, size_t size, std::string* error);
 
+    // After Check: removes from the file's folder the temporaries that killed runs left of every
+    // file whose name `isFile` accepts, for a writer of many files into one folder that does not
+    // sweep at every write (recorded frames).
+    void SweepTemporariesOf(bool (*isFile)(const char* name)) const;
+
     // The name of the hidden temporary of `name` written by process `pid`.
     static std::string TemporaryName(const std::string& name, pid_t pid);
 

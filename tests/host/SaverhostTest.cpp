@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +132,44 @@ TEST_F(Saverhost, RecordsNumberedFramesOfTheWindowsSize)
         PngImage image = read_png(frames + "/" + names[i]);
         EXPECT_TRUE(image.ok && image.width == 32 && image.height == 24) << names[i];
     }
+}
+
+// A recording killed between naming a frame's temporary and the rename left it behind; the next
+// recording into the folder removes those of processes that are gone, and nothing else.
+TEST_F(Saverhost, ARecordingRemovesTheStaleTemporariesOfFramesOnly)
+{
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    pid_t alive = fork();
+    if (alive == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string frames = fDir / "frames";
+    std::filesystem::create_directory(frames);
+    const std::string gonePid = std::to_string(gone);
+    const std::vector<std::string> stale { ".frame-000002.png.tmp." + gonePid,
+        ".frame-001234.png.tmp." + gonePid };
+    // A running process's, and names saverhost does not write, with the number of one gone.
+    const std::vector<std::string> kept { ".frame-000002.png.tmp." + std::to_string(alive),
+        ".frame-000002.png.tmp.0" + gonePid, ".frame-2.png.tmp." + gonePid,
+        ".notes.txt.tmp." + gonePid, "frame-000002.png.tmp." + gonePid };
+    for (const std::vector<std::string>* names : { &stale, &kept })
+        for (const std::string& name : *names)
+            write_file(frames + "/" + name, "left");
+
+    ChildResult r = Run(ProbeRun("save", { "--size", "32x24", "--record", frames }));
+    kill(alive, SIGKILL);
+    waitpid(alive, nullptr, 0);
+    ASSERT_TRUE(ran_cleanly(r));
+    std::set<std::string> left;
+    for (const std::string& name : list_folder(frames))
+        if (name.rfind("frame-", 0) != 0 || name.find(".tmp.") != std::string::npos)
+            left.insert(name);
+    EXPECT_EQ(left, std::set<std::string>(kept.begin(), kept.end()));
+    EXPECT_TRUE(file_exists(frames + "/frame-000000.png"));
 }
 
 TEST_F(Saverhost, GarbageSettingsAreIgnoredWithOneLineAndReplaced)

@@ -1,6 +1,7 @@
 // saverhost run as a process, headless, with its settings in a temporary folder.
 #include "SaverhostFixture.h"
 #include "StopSignalEnd.h"
+#include "WaitingChild.h"
 
 #include <chrono>
 #include <csignal>
@@ -138,22 +139,16 @@ TEST_F(Saverhost, RecordsNumberedFramesOfTheWindowsSize)
 // recording into the folder removes those of processes that are gone, and nothing else.
 TEST_F(Saverhost, ARecordingRemovesTheStaleTemporariesOfFramesOnly)
 {
-    pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-    pid_t alive = fork();
-    if (alive == 0) {
-        pause();
-        _exit(0);
-    }
+    const pid_t gone = WaitingChild::EndedPid();
+    ASSERT_GT(gone, 0);
+    WaitingChild alive;
     const std::string frames = fDir / "frames";
     std::filesystem::create_directory(frames);
     const std::string gonePid = std::to_string(gone);
     const std::vector<std::string> stale { ".frame-000002.png.tmp." + gonePid,
         ".frame-001234.png.tmp." + gonePid };
     // A running process's, and names saverhost does not write, with the number of one gone.
-    const std::vector<std::string> kept { ".frame-000002.png.tmp." + std::to_string(alive),
+    const std::vector<std::string> kept { ".frame-000002.png.tmp." + std::to_string(alive.Pid()),
         ".frame-000002.png.tmp.0" + gonePid, ".frame-2.png.tmp." + gonePid,
         ".notes.txt.tmp." + gonePid, "frame-000002.png.tmp." + gonePid };
     for (const std::vector<std::string>* names : { &stale, &kept })
@@ -161,8 +156,6 @@ TEST_F(Saverhost, ARecordingRemovesTheStaleTemporariesOfFramesOnly)
             write_file(frames + "/" + name, "left");
 
     ChildResult r = Run(ProbeRun("save", { "--size", "32x24", "--record", frames }));
-    kill(alive, SIGKILL);
-    waitpid(alive, nullptr, 0);
     ASSERT_TRUE(ran_cleanly(r));
     std::set<std::string> left;
     for (const std::string& name : list_folder(frames))

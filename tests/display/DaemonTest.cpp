@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
+#include "TestDeadline.h"
 #include "TestUser.h"
 #include "XClient.h"
 #include "XvfbServer.h"
@@ -26,7 +27,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kSettleTimeout = std::chrono::seconds(10);
+constexpr auto kSettleTimeout = test_deadline::kPicture;
 
 // The README's line for the programs: list of ~/.xscreensaver.
 constexpr const char* kXscreensaverLine = "\"OrrenKorve\"  orrenkorve --root  \\n\\\n";

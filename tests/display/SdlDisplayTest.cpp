@@ -6,6 +6,7 @@
 #include "PngReader.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
+#include "TestDeadline.h"
 #include "TestImage.h"
 #include "XClient.h"
 #include "XvfbServer.h"
@@ -28,7 +29,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kSettleTimeout = std::chrono::seconds(8);
+constexpr auto kSettleTimeout = test_deadline::kPicture;
 
 class SdlDisplayTest : public testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
+#include "TestDeadline.h"
 #include "TestImage.h"
 #include "WaylandCompositor.h"
 
@@ -22,7 +23,7 @@
 class WaylandSaverTest : public testing::Test {
 protected:
     using Clock = std::chrono::steady_clock;
-    static constexpr auto kSettleTimeout = std::chrono::seconds(10);
+    static constexpr auto kSettleTimeout = test_deadline::kPicture;
 
     std::string Settings() const { return fDir.File("settings"); }
     std::string Snapshot() const { return fDir.File("snapshot.png"); }

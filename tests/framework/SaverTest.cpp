@@ -85,12 +85,13 @@ TEST_F(SaverTest, TicksOnItsOwnThreadHoldingTheSemaphoreAndTheWindowLock)
 
 // The pause after every cycle, and the one pause between the cycle that first sees the window
 // showing and the first Tick, at the interval every saver of this program uses. Ticks are never
-// closer than the interval (a pause never ends early), and the closest two are well under twice
-// it: a pause of twice the interval would make every gap at least that.
+// closer than the interval (a pause never ends early), and the closest two are within 15% of it:
+// noise only lengthens a gap, so the closest of many is the pause itself, and a pause a quarter
+// longer makes every gap longer than the bound.
 TEST_F(SaverTest, TicksComeOneIntervalApartAfterOnePauseOnceTheWindowShows)
 {
     constexpr bigtime_t kRealInterval = 20000;
-    constexpr int32 kGaps = 20;
+    constexpr int32 kGaps = 40;
     state->tickInterval = kRealInterval;
     HeadlessWindow& window = Window(64, 48, false);
     lib->module_start_saving(window.HostView());
@@ -115,7 +116,7 @@ TEST_F(SaverTest, TicksComeOneIntervalApartAfterOnePauseOnceTheWindowShows)
         EXPECT_GE(gap, kRealInterval) << "tick " << i;
         closest = std::min(closest, gap);
     }
-    EXPECT_LT(closest, kRealInterval * 3 / 2);
+    EXPECT_LT(closest, kRealInterval * 115 / 100);
 }
 
 TEST_F(SaverTest, AViewInNoWindowIsPolledUntilItJoinsOne)

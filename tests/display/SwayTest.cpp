@@ -104,8 +104,13 @@ TEST_F(SwayTest, AfterOneSweepNothingOfTheDesktopShows)
 {
     std::unique_ptr<ChildProcess> saver
         = Start("save", { "--monitor", "1", "--pace", "1" }, ORREN_KORVE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Image shot = Sway().Grab(kOutput[1]);
+    // Once the first sweep is over (a second, longer in a slow build).
+    Image shot;
+    WaitFor([&] {
+        shot = Sway().Grab(kOutput[1]);
+        return shot.width == kWidth[1] && count_pixels(shot, SwayServer::kDesktop) == 0
+            && count_pixels(shot, kBare) == 0;
+    });
     ASSERT_EQ(shot.width, kWidth[1]);
     EXPECT_EQ(count_pixels(shot, SwayServer::kDesktop), 0u);
     EXPECT_EQ(count_pixels(shot, kBare), 0u);

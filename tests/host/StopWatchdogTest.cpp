@@ -83,23 +83,28 @@ TEST(StopWatchdogDeath, CallsThatReturnInTimeAreSpared)
     EXPECT_EXIT(
         {
             const Clock::time_point start = Clock::now();
-            StopWatchdog dog(300);
-            for (int i = 0; i < 60; i++) {
-                StopWatchdog::Guard guard = dog.Arm("a quick call");
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            {
+                StopWatchdog dog(300);
+                for (int i = 0; i < 60; i++) {
+                    StopWatchdog::Guard guard = dog.Arm("a quick call");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // The watchdog gone first: a sanitizer's work at _exit takes time of its own.
             _exit(Clock::now() - start > std::chrono::milliseconds(300) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "^$");
     EXPECT_EXIT(
         {
             const Clock::time_point start = Clock::now();
-            StopWatchdog dog(200);
-            StopWatchdog::Guard guard = dog.Arm("a loop");
-            for (int i = 0; i < 60; i++) {
-                guard.Renew();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            {
+                StopWatchdog dog(200);
+                StopWatchdog::Guard guard = dog.Arm("a loop");
+                for (int i = 0; i < 60; i++) {
+                    guard.Renew();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
             }
             _exit(Clock::now() - start > std::chrono::milliseconds(200) ? 0 : 1);
         },

@@ -109,7 +109,8 @@ TEST_F(SwayTest, AfterOneSweepNothingOfTheDesktopShows)
     WaitFor([&] {
         shot = Sway().Grab(kOutput[1]);
         return shot.width == kWidth[1] && count_pixels(shot, SwayServer::kDesktop) == 0
-            && count_pixels(shot, kBare) == 0;
+            && count_pixels(shot, kBare) == 0
+            && count_pixels(shot, { 0, 0, 0, 255 }) < shot.pixels.size() * 9 / 10;
     });
     ASSERT_EQ(shot.width, kWidth[1]);
     EXPECT_EQ(count_pixels(shot, SwayServer::kDesktop), 0u);

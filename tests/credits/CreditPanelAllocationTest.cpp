@@ -58,6 +58,18 @@ protected:
         return lockable && !heldHere;
     }
 
+    // The window unlocked, the panel closed and its window gone leave none of the panel's
+    // threads.
+    void ExpectClosedCleanly()
+    {
+        EXPECT_TRUE(LockableFromAnotherThread());
+        lib->module_stop_config();
+        window.reset();
+        EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
+        EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
+        EXPECT_EQ(count_named(live_thread_names(), "Scroller"), 0);
+    }
+
     std::unique_ptr<HeadlessWindow> window;
 };
 
@@ -77,12 +89,7 @@ TEST_F(CreditPanelAllocation, EveryFailureUnderTheLockLeavesTheWindowUnlocked)
         OpenPanel(nth);
         EXPECT_TRUE(allocation_failed());
         EXPECT_EQ(window->HostView()->CountChildren(), childrenLeft[nth - 1]);
-        EXPECT_TRUE(LockableFromAnotherThread());
-        lib->module_stop_config();
-        window.reset();
-        EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
-        EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
-        EXPECT_EQ(count_named(live_thread_names(), "Scroller"), 0);
+        ExpectClosedCleanly();
     }
 }
 
@@ -104,12 +111,7 @@ TEST_F(CreditPanelAllocation, EveryFailureBeforeTheLockLeavesAPanelThatCloses)
         OpenPanel(nth, true);
         EXPECT_TRUE(allocation_failed());
         EXPECT_EQ(window->HostView()->CountChildren(), childrenLeft[nth - 1]);
-        EXPECT_TRUE(LockableFromAnotherThread());
-        lib->module_stop_config();
-        window.reset();
-        EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
-        EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
-        EXPECT_EQ(count_named(live_thread_names(), "Scroller"), 0);
+        ExpectClosedCleanly();
     }
 }
 

@@ -4,6 +4,7 @@
 // all, is a one-line error before the add-on runs; a fractional scale gets a buffer of the
 // exact size, shown through a viewport at the window's logical size.
 #include "FakeCompositor.h"
+
 #include "WaylandSaverTest.h"
 
 namespace {
@@ -18,7 +19,7 @@ protected:
         fEnvironment = { { "WAYLAND_DISPLAY", compositor.Socket() }, { "DISPLAY", std::nullopt },
             { "XSCREENSAVER_WINDOW", std::nullopt }, { "SAVERHOST_DISPLAY", std::nullopt } };
         std::unique_ptr<ChildProcess> child = Start(args, addon);
-        return child->Wait(20);
+        return child->Wait(kEndSeconds);
     }
 
     std::unique_ptr<ChildProcess> Start(
@@ -49,9 +50,9 @@ TEST_F(FakeCompositorTest, AProtocolErrorEndsTheRunWithTheCompositorsWords)
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     // The object the error is about, with its id, and the compositor's words.
-    EXPECT_EQ(result.err.rfind(
-                  "saverhost: wayland display: the compositor reported a protocol error: wl_surface@",
-                  0),
+    EXPECT_EQ(
+        result.err.rfind(
+            "saverhost: wayland display: the compositor reported a protocol error: wl_surface@", 0),
         0u)
         << result.err;
     EXPECT_TRUE(result.err.ends_with(": error 2: the test's compositor takes three frames only\n"))
@@ -86,7 +87,7 @@ TEST_F(FakeCompositorTest, ACompositorThatIsNotThereIsAnError)
         SCOPED_TRACE(c.name);
         fEnvironment = { { "WAYLAND_DISPLAY", c.display }, { "DISPLAY", std::nullopt },
             { "XSCREENSAVER_WINDOW", std::nullopt }, { "SAVERHOST_DISPLAY", std::nullopt } };
-        ChildResult result = Start({}, PATTERN_MODULE)->Wait(20);
+        ChildResult result = Start({}, PATTERN_MODULE)->Wait(kEndSeconds);
         EXPECT_EQ(result.exitStatus, 1) << result.err;
         EXPECT_EQ(result.err, "saverhost: cannot connect to Wayland display " + c.display + "\n");
         EXPECT_FALSE(std::filesystem::exists(Settings()));
@@ -106,7 +107,7 @@ TEST_F(FakeCompositorTest, AFractionalScaleGetsABufferOfTheExactSize)
     ASSERT_TRUE(child->Start(SAVERHOST,
         { "config", "--settings", Settings(), "--size", "400x300", "--duration", "0.5",
             "--snapshot", Snapshot(), PATTERN_MODULE }));
-    ChildResult result = child->Wait(20);
+    ChildResult result = child->Wait(kEndSeconds);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const FakeCompositor::Sizes sizes = compositor.LastSizes();
     EXPECT_EQ(sizes.bufferWidth, 600);

@@ -8,13 +8,15 @@
 
 namespace {
 
-// The saver's semaphore comes before the window lock: a cycle that holds the semaphore may be
-// waiting for that lock, so whoever takes the semaphore (the tick thread, or Stop) must hold no
-// window lock. Debug builds stop here when one does.
-status_t acquire_before_window_lock(sem_id sem)
+// The saver's semaphore comes before its window's lock: a cycle that holds the semaphore may be
+// waiting for that lock, so whoever takes the semaphore (the tick thread, or Stop) must not hold
+// it. Another window's lock is no part of the cycle. Debug builds stop here when the rule is
+// broken.
+status_t acquire_before_window_lock(sem_id sem, const BView* view)
 {
-    assert(count_held_locks() == 0
-        && "a saver's semaphore taken while holding a window lock (Stop() under the lock?)");
+    [[maybe_unused]] const BWindow* window = view != nullptr ? view->Window() : nullptr;
+    assert((window == nullptr || !window->IsLocked())
+        && "a saver's semaphore taken while holding its window's lock (Stop() under the lock?)");
     return acquire_sem(sem);
 }
 
@@ -53,7 +55,7 @@ void BlanketModule::Saver::Stop()
 {
     // Taking the semaphore waits for the work of the cycle in progress, never for a pause;
     // deleting it makes the thread's next acquire fail, and the thread ends after its pause.
-    acquire_before_window_lock(tickSem);
+    acquire_before_window_lock(tickSem, view);
     delete_sem(tickSem);
     status_t result;
     wait_for_thread(tickThread, &result);
@@ -69,7 +71,7 @@ int32 BlanketModule::Saver::TickLoop()
     bool shown = false;
 
     // A Stop() that took the semaphore first ends the thread before Begin().
-    if (acquire_before_window_lock(tickSem) != B_OK)
+    if (acquire_before_window_lock(tickSem, view) != B_OK)
         return 0;
     try {
         Begin();
@@ -82,7 +84,7 @@ int32 BlanketModule::Saver::TickLoop()
     // the ticking phase's acquire, which fails too and ends the thread.
     // The window is looked up anew for every lock: the view may change windows while the saver
     // runs. A view without a window counts as a failed lock.
-    while (!shown && acquire_before_window_lock(tickSem) == B_OK) {
+    while (!shown && acquire_before_window_lock(tickSem, view) == B_OK) {
         {
             ViewWindowLocker locker(view);
             if (BWindow* window = locker.Window())
@@ -93,7 +95,7 @@ int32 BlanketModule::Saver::TickLoop()
     }
 
     // Ticking phase: hiding the window again does not stop the ticks.
-    while (acquire_before_window_lock(tickSem) == B_OK) {
+    while (acquire_before_window_lock(tickSem, view) == B_OK) {
         {
             ViewWindowLocker locker(view);
             if (locker.IsLocked()) {

@@ -11,7 +11,7 @@
 namespace {
 
 // Written many times a second into one folder: reading the folder for leftovers every time would
-// cost more than the rare one a kill leaves.
+// cost more than the rare one a kill leaves, so they are swept once, when the recording opens.
 constexpr OutputKind kFrame { "recording", false, true, false };
 
 // "frame-000012.png", as FrameName writes them.
@@ -35,9 +35,11 @@ status_t FrameRecorder::Open(std::string* error)
 {
     // The folder is made and checked with the first frame; frames of an earlier recording that
     // this one will replace are checked too, so that one that is not a regular file is found now.
-    if (status_t status = OutputFile(fFolder + "/" + FrameName(0), kFrame).Check(error);
-        status != B_OK)
+    OutputFile first(fFolder + "/" + FrameName(0), kFrame);
+    if (status_t status = first.Check(error); status != B_OK)
         return status;
+    // Once for the whole recording: what an earlier one left when it was killed mid-frame.
+    first.SweepTemporariesOf(is_frame_name);
     DIR* dir = opendir(fFolder.c_str());
     if (dir == nullptr)
         return B_OK;

@@ -32,6 +32,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace {
@@ -240,6 +241,14 @@ void SaverSession::MakeWindow()
     const int32 width = fDisplay->Width();
     const int32 height = fDisplay->Height();
     fWindow = new BWindow(BRect(0, 0, width - 1, height - 1), fRequest.title.c_str());
+    // The window's thread, or why it could not be started (once more, as the constructor could
+    // not): nearly always a stack that could not be mapped, memory running out.
+    if (const thread_id thread = fWindow->Run(); thread < 0) {
+        if (thread == B_NO_MEMORY)
+            throw std::bad_alloc();
+        throw std::runtime_error(
+            std::string("cannot start the window's thread: ") + strerror_status(thread));
+    }
     fView = new BView(fWindow->Bounds(), Saving() ? "saver view" : "config view",
         B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     fView->SetViewColor(Saving() ? kSaverBackground : kConfigBackground);

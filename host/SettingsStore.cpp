@@ -3,7 +3,7 @@
 #include "app/BMessage.h"
 #include "storage/OutputFile.h"
 #include "storage/PathResolver.h"
-#include "storage/ReadBounded.h"
+#include "storage/RegularFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -65,39 +65,27 @@ void* SettingsStore::Load(size_t* size, std::string* warning) const
     // A missing file, or a missing folder on the way to it, is no settings yet.
     if (!file.exists)
         return nullptr;
-    // Checked before opening: opening a FIFO waits for a writer, opening a device may act.
-    if (!S_ISREG(file.status.st_mode)) {
-        *warning = fPath + " is not a regular file";
+    // The links on the way are followed and checked already: the name in its folder is not one.
+    RegularFile settings;
+    if (status_t status = settings.Open(file.name.c_str(), &reason, file.folder.Get(), false);
+        status != B_OK) {
+        *warning = status == B_BAD_TYPE ? fPath + " is not a regular file"
+                                        : "cannot read " + fPath + " (" + reason + ")";
         return nullptr;
     }
-    int fd = openat(
-        file.folder.Get(), file.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        *warning = "cannot read " + fPath + " (" + errno_text(errno) + ")";
-        return nullptr;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *warning = fPath + " is not a regular file";
-        close(fd);
-        return nullptr;
-    }
-    if (size_t(st.st_size) > kMaxSize) {
+    if (settings.Size() > kMaxSize) {
         *warning = fPath + " is too large to be settings";
-        close(fd);
         return nullptr;
     }
 
     std::string bytes;
-    bytes.reserve(size_t(st.st_size));
-    const int failed = read_bounded(fd, kMaxSize, &bytes);
+    bytes.reserve(size_t(settings.Size()));
+    const int failed = settings.ReadAll(kMaxSize, &bytes);
     if (failed != 0) {
         *warning = failed == EFBIG ? fPath + " is too large to be settings"
                                    : "cannot read " + fPath + " (" + errno_text(failed) + ")";
-        close(fd);
         return nullptr;
     }
-    close(fd);
 
     BMessage message;
     if (bytes.empty() || message.Unflatten(bytes.data(), bytes.size()) != B_OK) {

@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -47,7 +49,17 @@ StopWatchdog::StopWatchdog(int32 timeoutMs)
         }
     }
     fWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    fThread = std::thread([this] { Watch(); });
+    try {
+        fThread = std::thread([this] { Watch(); });
+    } catch (const std::system_error& e) {
+        // No destructor runs for what the constructor set up.
+        Release();
+        // A stack that cannot be mapped fails as EAGAIN: memory ran out, as for any allocation.
+        if (e.code() == std::errc::resource_unavailable_try_again
+            || e.code() == std::errc::not_enough_memory)
+            throw std::bad_alloc();
+        throw;
+    }
     // For top -H and debuggers; the platform's list_threads() never shows it.
     pthread_setname_np(fThread.native_handle(), "StopWatchdog");
 }
@@ -60,6 +72,11 @@ StopWatchdog::~StopWatchdog()
         Wake();
     }
     fThread.join();
+    Release();
+}
+
+void StopWatchdog::Release()
+{
     if (fWakeFd >= 0)
         close(fWakeFd);
     if (fContinuedFd >= 0)

@@ -88,6 +88,8 @@ private:
     void Renew();
     // The watchdog's thread: counts each armed call's time until it is over or past the deadline.
     void Watch();
+    // Closes the descriptors and gives SIGCONT back, as the watchdog found it.
+    void Release();
     // Releases `lock` and sleeps until `until`, a Wake() or a SIGCONT.
     void Sleep(std::unique_lock<std::mutex>& lock, Clock::time_point until);
     // With fLock held: ends the watchdog's sleep (for the end).

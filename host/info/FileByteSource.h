@@ -2,24 +2,20 @@
 #pragma once
 
 #include "info/ByteSource.h"
+#include "storage/RegularFile.h"
 #include "support/Errors.h"
 
 #include <string>
 
 class FileByteSource : public ByteSource {
 public:
-    FileByteSource();
-    ~FileByteSource() override;
-    FileByteSource(const FileByteSource&) = delete;
-    FileByteSource& operator=(const FileByteSource&) = delete;
-
-    // Opens a regular file for reading; `error` receives a one-line reason on failure.
+    // Opens a regular file for reading (RegularFile's rule); `error` receives a one-line reason on
+    // failure, B_BAD_VALUE for what is not a regular file.
     status_t Open(const char* path, std::string* error);
 
-    uint64 Size() const override { return fSize; }
+    uint64 Size() const override { return fFile.Size(); }
     bool Read(uint64 offset, void* buffer, size_t length) const override;
 
 private:
-    int fFd = -1;
-    uint64 fSize = 0;
+    RegularFile fFile;
 };

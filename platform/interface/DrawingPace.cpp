@@ -37,22 +37,29 @@ uint64 DrawingPace::CostOfCall(bigtime_t sweepTime, const PixelRect& placed)
 void DrawingPace::Settle()
 {
     ThreadState& self = sThread;
-    const uint64 owed = self.owed;
-    // Whole nanoseconds move the due time; the rest stays owed, so nothing is lost to rounding.
-    self.owed = owed % kPicosecondsPerNanosecond;
-    if (is_looper_thread())
+    if (is_looper_thread()) {
+        self.owed %= kPicosecondsPerNanosecond;
         return;
-    const int64 now = monotonic_nanoseconds();
+    }
+    if (const int64 until = SettleAt(&self, monotonic_nanoseconds()); until != 0)
+        kernel::sleep_until(until / kNanosecondsPerMicrosecond, kernel::kWaitPace);
+}
+
+int64 DrawingPace::SettleAt(ThreadState* self, int64 now)
+{
+    const uint64 owed = self->owed;
+    // Whole nanoseconds move the due time; the rest stays owed, so nothing is lost to rounding.
+    self->owed = owed % kPicosecondsPerNanosecond;
     const int64 slack = kSlack * kNanosecondsPerMicrosecond;
     const int64 longest = kLongestWait * kNanosecondsPerMicrosecond;
-    int64 due = self.due == 0 ? now : std::max(self.due, now - slack);
+    int64 due = self->due == 0 ? now : std::max(self->due, now - slack);
     due = std::min(due + int64(owed / kPicosecondsPerNanosecond), now + longest);
-    self.due = due;
+    self->due = due;
     const int64 slice = kSlice * kNanosecondsPerMicrosecond;
-    if (due - self.lastBeat >= slice && due - now >= slice / 2) {
-        // On the rhythm's beat, not where this wait happens to end, so that the overshoot of one
-        // step does not shift the next; after a stall the rhythm starts again from here.
-        self.lastBeat = due - self.lastBeat < 2 * slice ? self.lastBeat + slice : due;
-        kernel::sleep_until(due / kNanosecondsPerMicrosecond, kernel::kWaitPace);
-    }
+    if (due - self->lastBeat < slice || due - now < slice / 2)
+        return 0;
+    // On the rhythm's beat, not where this wait happens to end, so that the overshoot of one step
+    // does not shift the next; after a stall the rhythm starts again from here.
+    self->lastBeat = due - self->lastBeat < 2 * slice ? self->lastBeat + slice : due;
+    return due;
 }

@@ -67,7 +67,6 @@ public:
         }
     }
 
-private:
     struct ThreadState {
         // Picoseconds charged and not yet settled.
         uint64 owed;
@@ -76,7 +75,12 @@ private:
         // The beat of the thread's last wait, on its due time's scale (0: none yet).
         int64 lastBeat;
     };
+    // Settling's rule apart from the clock and the wait: settles what `state` owes at `now`
+    // (monotonic nanoseconds) and returns the time to wait until, or 0 for no wait. Tests drive
+    // it with a clock of their own.
+    static int64 SettleAt(ThreadState* state, int64 now);
 
+private:
     // With no window lock held: waits, as the contract says, for what is owed.
     static void Settle();
 

@@ -218,7 +218,8 @@ thread_id spawn_thread(thread_func function, const char* name, int32 priority, v
             table().threads.erase(id);
         }
         Parker::Release(record->parker);
-        return B_NO_MORE_THREADS;
+        // A stack that cannot be mapped fails as EAGAIN, as a limit on threads does.
+        return error == EAGAIN || error == ENOMEM ? B_NO_MEMORY : B_NO_MORE_THREADS;
     }
 
     // The thread names itself and sets its priority before it reports in, so both show in the

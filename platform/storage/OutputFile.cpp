@@ -1,5 +1,6 @@
 #include "storage/OutputFile.h"
 
+#include "storage/KernelFileSystem.h"
 #include "storage/PathResolver.h"
 
 #include <cerrno>
@@ -66,6 +67,35 @@ bool parse_pid(const char* digits, pid_t* pid)
     return true;
 }
 
+// Removes from `folder` the temporaries of files that `isFile` accepts (by name) whose processes
+// are gone.
+template <typename IsFile> void sweep_temporaries(int folder, const IsFile& isFile)
+{
+    UniqueFd fd(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = fd ? fdopendir(fd.Get()) : nullptr;
+    if (dir == nullptr)
+        return;
+    fd.Release();
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::string::size_type mark = name.rfind(".tmp.");
+        pid_t pid;
+        // Only the names OutputFile gives, and only those of processes that are gone; our own
+        // pid's is a leftover of an earlier process, which a write of that file replaces.
+        if (name[0] != '.' || mark == std::string::npos || mark < 2
+            || !parse_pid(name.c_str() + mark + 5, &pid)
+            || OutputFile::TemporaryName(name.substr(1, mark - 1), pid) != name
+            || !isFile(name.substr(1, mark - 1)) || pid == getpid() || kill(pid, 0) == 0
+            || errno != ESRCH)
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_uid == geteuid())
+            unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    closedir(dir);
+}
+
 } // namespace
 
 OutputFile::OutputFile(std::string path, OutputKind kind, std::string fdFolder)
@@ -98,6 +128,11 @@ status_t OutputFile::Resolve(std::string* error)
     PathResolver::Result found;
     if (status_t status = PathResolver::Resolve(fPath, options, &found, error); status != B_OK)
         return status;
+    if (const char* kernels = kernel_file_system(found.folder.Get())) {
+        *error = "cannot write " + fPath + ": " + found.folderPath + " is on the kernel's "
+            + kernels + ", not a file system for files";
+        return B_NOT_ALLOWED;
+    }
     // Checked before anything is opened: opening a FIFO waits for a reader, a device may act.
     if (found.exists && !S_ISREG(found.status.st_mode)) {
         *error = fPath + (S_ISDIR(found.status.st_mode) ? " is a folder" : " is not a regular file")
@@ -280,25 +315,12 @@ void OutputFile::Abandon()
 
 void OutputFile::SweepTemporaries() const
 {
-    UniqueFd fd(openat(fFolder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* dir = fd ? fdopendir(fd.Get()) : nullptr;
-    if (dir == nullptr)
-        return;
-    fd.Release();
-    const std::string prefix = "." + fName + ".tmp.";
-    while (const dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        pid_t pid;
-        // Only the names this class gives, and only those of processes that are gone; our own
-        // pid's is a leftover of an earlier process, which the write replaces.
-        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0
-            || !parse_pid(name + prefix.size(), &pid) || TemporaryName(fName, pid) != name
-            || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        struct stat st;
-        if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && st.st_uid == geteuid())
-            unlinkat(dirfd(dir), name, 0);
-    }
-    closedir(dir);
+    sweep_temporaries(fFolder.Get(), [this](const std::string& file) { return file == fName; });
+}
+
+void OutputFile::SweepTemporariesOf(bool (*isFile)(const char* name)) const
+{
+    if (fFolder)
+        sweep_temporaries(
+            fFolder.Get(), [isFile](const std::string& file) { return isFile(file.c_str()); });
 }

@@ -5,6 +5,7 @@
 // - Only a regular file is replaced. A folder, FIFO, device or socket in the file's place is
 //   refused ("... is not a regular file; it is not replaced"): run as root, a snapshot written to
 //   /dev/null would otherwise replace the machine's device with a picture.
+// - Nothing is written on a file system of the kernel's (KernelFileSystem): /proc, /sys, /dev.
 // - Links and folders as PathResolver allows them: links of the user's or root's only, anywhere
 //   on the path; folders of the user's or root's only.
 // - The file is replaced atomically: the bytes go to an unnamed temporary in the same folder
@@ -41,7 +42,8 @@ public:
 
     // Makes the missing folders (when the kind does) and checks that the file could be replaced
     // now. B_BAD_TYPE for something other than a regular file in its place, B_NOT_ALLOWED for a
-    // refused link or folder, B_ERROR when the folder cannot be written; `error` has one line.
+    // refused link or folder (one on a file system of the kernel's too), B_ERROR when the folder
+    // cannot be written; `error` has one line.
     status_t Check(std::string* error);
 
     // Check, then the temporary beside the file; the bytes go to Descriptor().
@@ -53,6 +55,11 @@ public:
 
     // Begin, the bytes, Commit.
     status_t Write(const void* data, size_t size, std::string* error);
+
+    // After Check: removes from the file's folder the temporaries that killed runs left of every
+    // file whose name `isFile` accepts, for a writer of many files into one folder that does not
+    // sweep at every write (recorded frames).
+    void SweepTemporariesOf(bool (*isFile)(const char* name)) const;
 
     // The name of the hidden temporary of `name` written by process `pid`.
     static std::string TemporaryName(const std::string& name, pid_t pid);

@@ -15,6 +15,7 @@ struct OutputKind {
     bool makesFolders = true;
     // Temporaries that killed runs left beside the file are removed before a write. Off for files
     // written many times a second into one folder (recorded frames), where reading the folder
-    // every time would cost more than the rare leftover.
+    // every time would cost more than the rare leftover: their writer sweeps once, with
+    // OutputFile::SweepTemporariesOf.
     bool sweepsTemporaries = true;
 };

@@ -5,15 +5,13 @@
 #include "ElfObjectWriter.h"
 #include "ResourceSourceParser.h"
 #include "storage/OutputFile.h"
-#include "storage/ReadBounded.h"
+#include "storage/RegularFile.h"
 #include "support/Say.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -33,13 +31,14 @@ int fail(const std::string& line)
 
 bool read_source(const char* path, std::string* text, std::string* error)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+    RegularFile source;
+    std::string reason;
+    if (status_t status = source.Open(path, &reason); status != B_OK) {
+        *error = status == B_BAD_TYPE ? std::string(path) + " " + reason
+                                      : std::string("cannot read ") + path + ": " + reason;
         return false;
     }
-    const int failed = read_bounded(fd, kMaxSourceSize, text);
-    close(fd);
+    const int failed = source.ReadAll(kMaxSourceSize, text);
     if (failed == 0)
         return true;
     if (failed == EFBIG)

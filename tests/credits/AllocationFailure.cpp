@@ -11,6 +11,8 @@ namespace {
 
 thread_local bool tArmed = false;
 BWindow* gWindow = nullptr;
+// Whether the allocations counted are those under the window's lock or those outside it.
+bool gUnderLock = true;
 const void* gAddonBase = nullptr;
 int64 gNth = 0;
 int64 gCounted = 0;
@@ -30,7 +32,7 @@ bool may_allocate(const void* caller)
         return true;
     // Neither call allocates; should they, their allocations are not counted.
     tArmed = false;
-    const bool counted = image_of(caller) == gAddonBase && gWindow->IsLocked();
+    const bool counted = image_of(caller) == gAddonBase && gWindow->IsLocked() == gUnderLock;
     tArmed = true;
     if (!counted)
         return true;
@@ -62,10 +64,17 @@ void fail_allocation_under_lock(BWindow* window, const void* addonSymbol, int64 
 {
     gAddonBase = image_of(addonSymbol);
     gWindow = window;
+    gUnderLock = true;
     gNth = nth;
     gCounted = 0;
     gFailed = false;
     tArmed = true;
+}
+
+void fail_allocation_outside_lock(BWindow* window, const void* addonSymbol, int64 nth)
+{
+    fail_allocation_under_lock(window, addonSymbol, nth);
+    gUnderLock = false;
 }
 
 int64 stop_failing_allocations()

@@ -27,12 +27,13 @@ protected:
         AddonTest::TearDown();
     }
 
-    // Opens the panel in a new window with the nth allocation under its lock failing (0: none);
-    // returns how many allocations were made under the lock.
-    int64 OpenPanel(int64 nth)
+    // Opens the panel in a new window with the nth allocation under its lock (or, `outside`,
+    // outside it) failing (0: none); returns how many allocations were made there.
+    int64 OpenPanel(int64 nth, bool outside = false)
     {
         window = std::make_unique<HeadlessWindow>(400, 300);
-        fail_allocation_under_lock(window->Window(), lib->Symbol("module_start_config"), nth);
+        (outside ? fail_allocation_outside_lock : fail_allocation_under_lock)(
+            window->Window(), lib->Symbol("module_start_config"), nth);
         lib->module_start_config(window->HostView());
         return stop_failing_allocations();
     }
@@ -57,6 +58,18 @@ protected:
         return lockable && !heldHere;
     }
 
+    // The window unlocked, the panel closed and its window gone leave none of the panel's
+    // threads.
+    void ExpectClosedCleanly()
+    {
+        EXPECT_TRUE(LockableFromAnotherThread());
+        lib->module_stop_config();
+        window.reset();
+        EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
+        EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
+        EXPECT_EQ(count_named(live_thread_names(), "Scroller"), 0);
+    }
+
     std::unique_ptr<HeadlessWindow> window;
 };
 
@@ -76,12 +89,29 @@ TEST_F(CreditPanelAllocation, EveryFailureUnderTheLockLeavesTheWindowUnlocked)
         OpenPanel(nth);
         EXPECT_TRUE(allocation_failed());
         EXPECT_EQ(window->HostView()->CountChildren(), childrenLeft[nth - 1]);
-        EXPECT_TRUE(LockableFromAnotherThread());
-        lib->module_stop_config();
-        window.reset();
-        EXPECT_EQ(count_named(live_thread_names(), "SaverTick"), 0);
-        EXPECT_EQ(count_named(live_thread_names(), "KorveSaverThread"), 0);
-        EXPECT_EQ(count_named(live_thread_names(), "Scroller"), 0);
+        ExpectClosedCleanly();
+    }
+}
+
+// The preview (its view and its saver) is made before the panel takes the lock: whichever of those
+// allocations fails, the panel opens without what it could not make and closes cleanly.
+TEST_F(CreditPanelAllocation, EveryFailureBeforeTheLockLeavesAPanelThatCloses)
+{
+    const int64 count = OpenPanel(0, true);
+    // The panel itself, the preview's view and the preview's saver.
+    ASSERT_EQ(count, 3);
+    lib->module_stop_config();
+    window.reset();
+
+    // Without the panel nothing goes in; without the preview's view only the strip; without its
+    // saver the preview stays empty beside the strip.
+    const int32 childrenLeft[] = { 0, 1, 2 };
+    for (int64 nth = 1; nth <= count; nth++) {
+        SCOPED_TRACE(testing::Message() << "allocation " << nth << " of " << count);
+        OpenPanel(nth, true);
+        EXPECT_TRUE(allocation_failed());
+        EXPECT_EQ(window->HostView()->CountChildren(), childrenLeft[nth - 1]);
+        ExpectClosedCleanly();
     }
 }
 

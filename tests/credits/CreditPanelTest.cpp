@@ -1,6 +1,7 @@
 // OrrenKorve's settings panel through the add-on's exports, in a headless host window: where the
 // preview and the credit strip go, what a host view without a window gets, and the threads.
 #include "AddonTest.h"
+#include "SleepLog.h"
 #include "interface/BFont.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
@@ -111,6 +112,17 @@ TEST_F(CreditPanel, TheStripScrollsByItself)
     BView* strip = OpenPanelStrip(400, 300);
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(wait_until([&] { return ScrollPosition(strip) >= 3.0f; }));
+}
+
+// The pace the strip's thread asks for, exactly: 30 ms between steps, every time.
+TEST_F(CreditPanel, TheStripsThreadAsksFor30MillisecondsBetweenSteps)
+{
+    log_sleeps("Scroller");
+    ASSERT_NE(OpenPanelStrip(400, 300), nullptr);
+    ASSERT_TRUE(wait_until([] { return logged_sleeps().size() >= 5; }));
+    for (const bigtime_t asked : logged_sleeps())
+        EXPECT_EQ(asked, 30000);
+    log_sleeps(nullptr);
 }
 
 TEST_F(CreditPanel, TheStripStepsEvery30Milliseconds)

@@ -7,6 +7,7 @@
 #include "PngReader.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
+#include "TestDeadline.h"
 #include "TestUser.h"
 #include "XClient.h"
 #include "XvfbServer.h"
@@ -26,7 +27,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kSettleTimeout = std::chrono::seconds(10);
+constexpr auto kSettleTimeout = test_deadline::kPicture;
+// For a run that was told to end (or ends by itself) to be over.
+constexpr double kEndSeconds = test_deadline::kProgramSeconds;
 
 // The README's line for the programs: list of ~/.xscreensaver.
 constexpr const char* kXscreensaverLine = "\"OrrenKorve\"  orrenkorve --root  \\n\\\n";
@@ -242,7 +245,7 @@ TEST_F(DaemonTest, RootDrawsIntoTheWindowXscreensaverWindowNamesElseTheRootWindo
         EXPECT_TRUE(saver.Running());
 
         saver.Signal(SIGTERM);
-        ChildResult result = saver.Wait(10);
+        ChildResult result = saver.Wait(kEndSeconds);
         EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
         EXPECT_TRUE(std::filesystem::exists(Settings(home)));
         // The framebuffer had the size of the window drawn into.
@@ -269,7 +272,7 @@ TEST_F(DaemonTest, XsecurelockRunsOrrenKorve)
     EXPECT_TRUE(WaitForPicture("root")) << "nothing drawn under the lock";
     ASSERT_TRUE(lock.Running()) << lock.Wait(0).err;
     lock.Signal(SIGTERM);
-    ChildResult result = lock.Wait(10);
+    ChildResult result = lock.Wait(kEndSeconds);
     EXPECT_FALSE(result.timedOut);
     // The saver is ended after the lock: its settings follow shortly.
     EXPECT_TRUE(WaitForFile(Settings(home))) << result.err;
@@ -321,7 +324,7 @@ TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
         ChildProcess child(fDir.Path());
         as_user(child);
         child.Start("xscreensaver-command", { what });
-        return child.Wait(10);
+        return child.Wait(kEndSeconds);
     };
 
     ChildProcess daemon(fDir.Path());
@@ -357,7 +360,7 @@ TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
     EXPECT_EQ(command("-deactivate").exitStatus, 0);
     EXPECT_TRUE(WaitForFile(Settings(home))) << "the next saver was not ended cleanly";
     EXPECT_EQ(command("-exit").exitStatus, 0);
-    ChildResult result = daemon.Wait(10);
+    ChildResult result = daemon.Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("forked \"orrenkorve --root\""), std::string::npos) << result.err;
     // Its SIGTERM ended the saver as it ends its own: by that signal, which it logs as normal.
@@ -451,7 +454,7 @@ TEST_F(TwoMonitorDaemonTest, XsecurelockShowsAPictureOfItsOwnOnEachMonitor)
 
     ASSERT_TRUE(lock.Running()) << lock.Wait(0).err;
     lock.Signal(SIGTERM);
-    ChildResult result = lock.Wait(10);
+    ChildResult result = lock.Wait(kEndSeconds);
     EXPECT_FALSE(result.timedOut);
     EXPECT_TRUE(WaitForFile(Settings(home))) << result.err;
 }

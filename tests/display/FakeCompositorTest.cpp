@@ -19,7 +19,7 @@ protected:
         fEnvironment = { { "WAYLAND_DISPLAY", compositor.Socket() }, { "DISPLAY", std::nullopt },
             { "XSCREENSAVER_WINDOW", std::nullopt }, { "SAVERHOST_DISPLAY", std::nullopt } };
         std::unique_ptr<ChildProcess> child = Start(args, addon);
-        return child->Wait(20);
+        return child->Wait(kEndSeconds);
     }
 
     std::unique_ptr<ChildProcess> Start(
@@ -87,7 +87,7 @@ TEST_F(FakeCompositorTest, ACompositorThatIsNotThereIsAnError)
         SCOPED_TRACE(c.name);
         fEnvironment = { { "WAYLAND_DISPLAY", c.display }, { "DISPLAY", std::nullopt },
             { "XSCREENSAVER_WINDOW", std::nullopt }, { "SAVERHOST_DISPLAY", std::nullopt } };
-        ChildResult result = Start({}, PATTERN_MODULE)->Wait(20);
+        ChildResult result = Start({}, PATTERN_MODULE)->Wait(kEndSeconds);
         EXPECT_EQ(result.exitStatus, 1) << result.err;
         EXPECT_EQ(result.err, "saverhost: cannot connect to Wayland display " + c.display + "\n");
         EXPECT_FALSE(std::filesystem::exists(Settings()));
@@ -107,7 +107,7 @@ TEST_F(FakeCompositorTest, AFractionalScaleGetsABufferOfTheExactSize)
     ASSERT_TRUE(child->Start(SAVERHOST,
         { "config", "--settings", Settings(), "--size", "400x300", "--duration", "0.5",
             "--snapshot", Snapshot(), PATTERN_MODULE }));
-    ChildResult result = child->Wait(20);
+    ChildResult result = child->Wait(kEndSeconds);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const FakeCompositor::Sizes sizes = compositor.LastSizes();
     EXPECT_EQ(sizes.bufferWidth, 600);

@@ -128,7 +128,7 @@ TEST_F(SwayDaemonTest, TheLockTakesOverFromTheSaverWithNoFrameOfTheDesktop)
     ASSERT_TRUE(WaitFor([&] { return Covered(0) && Covered(1); }));
     int samples = 0;
     bool locked = false;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    const Clock::time_point deadline = Clock::now() + test_deadline::Scaled(30);
     while (!locked && Clock::now() < deadline) {
         const Clock::time_point next = Clock::now() + std::chrono::milliseconds(50);
         locked = true;

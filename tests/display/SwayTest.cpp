@@ -74,7 +74,7 @@ TEST_F(SwayTest, EveryOutputIsCoveredEdgeToEdgeAboveWindows)
 
     // A key ends every saver.
     ASSERT_TRUE(Sway().PressKey());
-    ChildResult result = savers->Wait(10);
+    ChildResult result = savers->Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(Settings()));
     for (int i = 0; i < 2; i++) {
@@ -104,8 +104,14 @@ TEST_F(SwayTest, AfterOneSweepNothingOfTheDesktopShows)
 {
     std::unique_ptr<ChildProcess> saver
         = Start("save", { "--monitor", "1", "--pace", "1" }, ORREN_KORVE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Image shot = Sway().Grab(kOutput[1]);
+    // Once the first sweep is over (a second, longer in a slow build).
+    Image shot;
+    WaitFor([&] {
+        shot = Sway().Grab(kOutput[1]);
+        return shot.width == kWidth[1] && count_pixels(shot, SwayServer::kDesktop) == 0
+            && count_pixels(shot, kBare) == 0
+            && count_pixels(shot, { 0, 0, 0, 255 }) < shot.pixels.size() * 9 / 10;
+    });
     ASSERT_EQ(shot.width, kWidth[1]);
     EXPECT_EQ(count_pixels(shot, SwayServer::kDesktop), 0u);
     EXPECT_EQ(count_pixels(shot, kBare), 0u);
@@ -118,7 +124,7 @@ TEST_F(SwayTest, AKeyEndsTheRunAndTheSettingsAreWritten)
     std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "0" });
     ASSERT_EQ(WaitForPattern(0), std::nullopt);
     ASSERT_TRUE(Sway().PressKey());
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_FALSE(result.timedOut);
     EXPECT_TRUE(std::filesystem::exists(Settings()));
@@ -154,7 +160,7 @@ TEST_F(SwayTest, PointerInputEndsASaveRunButSmallMovesDoNot)
         ASSERT_TRUE(saver->Running());
         ASSERT_TRUE(c.input(pointer));
         if (c.ends) {
-            ChildResult result = saver->Wait(10);
+            ChildResult result = saver->Wait(kEndSeconds);
             EXPECT_EQ(result.exitStatus, 0) << result.err;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -216,7 +222,7 @@ TEST_F(SwayTest, TheAddonStartsAtTheTiledSize)
     std::unique_ptr<ChildProcess> saver = Start("save",
         { "--size", "320x240", "--duration", "0.5", "--record", frames, "--record-interval",
             "50" });
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     Image first = Image::Read(frames + "/frame-000000.png");
     EXPECT_EQ(first.width, kWidth[0]);
@@ -231,7 +237,7 @@ TEST_F(SwayTest, TheCreditStripFollowsTheOutputsScale)
         ASSERT_EQ(Sway().Swaymsg({ "output", "*", "scale", scale }).exitStatus, 0);
         std::unique_ptr<ChildProcess> config
             = Start("config", { "--size", "400x300", "--duration", "1" }, ORREN_KORVE);
-        ChildResult result = config->Wait(10);
+        ChildResult result = config->Wait(kEndSeconds);
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         // Less the one row between strip and preview, which does not grow.
         const int32 strip = credit_rows(Image::Read(Snapshot())) - 1;
@@ -309,7 +315,7 @@ TEST_F(SwayOutputTest, AnOutputRemovedEndsItsSaverCleanly)
     std::unique_ptr<ChildProcess> saver = Start(fServer, "save", { "--monitor", "1" });
     ASSERT_EQ(WaitForPattern(1), std::nullopt);
     ASSERT_TRUE(fServer.RemoveOutput(fServer.OutputName(1)));
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(std::filesystem::exists(Settings()));
@@ -334,7 +340,7 @@ TEST_F(SwayOutputTest, ACompositorThatGoesEndsTheRunCleanly)
     std::unique_ptr<ChildProcess> saver = Start(fServer, "save", { "--monitor", "0" });
     ASSERT_EQ(WaitForPattern(0), std::nullopt);
     fServer.Kill();
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }

@@ -1,5 +1,6 @@
 #include "WaylandCompositor.h"
 
+#include "TestDeadline.h"
 #include "TestUser.h"
 
 #include <chrono>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(15);
+constexpr auto kStartTimeout = test_deadline::kServerStart;
 constexpr double kStopTimeoutSeconds = 5;
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
+#include "TestDeadline.h"
 #include "TestImage.h"
 #include "WaylandCompositor.h"
 
@@ -22,7 +23,9 @@
 class WaylandSaverTest : public testing::Test {
 protected:
     using Clock = std::chrono::steady_clock;
-    static constexpr auto kSettleTimeout = std::chrono::seconds(10);
+    static constexpr auto kSettleTimeout = test_deadline::kPicture;
+    // For a run that was told to end (or ends by itself) to be over.
+    static constexpr double kEndSeconds = test_deadline::kProgramSeconds;
 
     std::string Settings() const { return fDir.File("settings"); }
     std::string Snapshot() const { return fDir.File("snapshot.png"); }
@@ -82,7 +85,7 @@ protected:
     static ChildResult Terminate(ChildProcess& child)
     {
         child.Signal(SIGTERM);
-        ChildResult result = child.Wait(10);
+        ChildResult result = child.Wait(kEndSeconds);
         EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
         return result;
     }

@@ -4,6 +4,7 @@
 // input and keeps it off; at the end the server's own screen-saver settings are as they were.
 #include "ChildProcess.h"
 #include "TempFolder.h"
+#include "TestDeadline.h"
 #include "XvfbServer.h"
 
 #include <chrono>
@@ -56,7 +57,7 @@ protected:
 
     static bool WaitFor(const std::function<bool()>& done)
     {
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+        const Clock::time_point deadline = Clock::now() + test_deadline::kPicture;
         while (Clock::now() < deadline) {
             if (done())
                 return true;

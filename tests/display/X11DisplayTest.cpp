@@ -6,6 +6,7 @@
 #include "PngReader.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
+#include "TestDeadline.h"
 #include "TestImage.h"
 #include "XClient.h"
 #include "XvfbServer.h"
@@ -28,7 +29,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kSettleTimeout = std::chrono::seconds(8);
+constexpr auto kSettleTimeout = test_deadline::kPicture;
+// For a run that was told to end (or ends by itself) to be over.
+constexpr double kEndSeconds = test_deadline::kProgramSeconds;
+constexpr int32 kMapRequestMs = int32(std::chrono::milliseconds(test_deadline::kPicture).count());
 
 class X11DisplayTest : public testing::Test {
 protected:
@@ -170,7 +174,7 @@ protected:
     void Terminate(ChildProcess& child)
     {
         child.Signal(SIGTERM);
-        EXPECT_TRUE(ended_cleanly_on(child.Wait(10), SIGTERM));
+        EXPECT_TRUE(ended_cleanly_on(child.Wait(kEndSeconds), SIGTERM));
     }
 
     TempFolder fDir;
@@ -194,7 +198,7 @@ TEST_F(X11DisplayTest, SaveWindowShowsTheFramebufferAndAKeyEndsTheRun)
     Tool("xdotool", { "windowfocus", "--sync", std::to_string(window) });
     ASSERT_TRUE(saver->Running());
     Tool("xdotool", { "key", "space" });
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(Settings())) << "settings written at the end";
     // The framebuffer when the run ended is what was on screen.
@@ -224,7 +228,7 @@ TEST_F(X11DisplayTest, InputEndsASaveRun)
         ASSERT_TRUE(saver->Running()) << "ended before the test's input";
         for (const std::vector<std::string>& command : c.commands)
             Tool("xdotool", command);
-        ChildResult result = saver->Wait(10);
+        ChildResult result = saver->Wait(kEndSeconds);
         EXPECT_FALSE(result.timedOut) << "input did not end the run";
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_TRUE(std::filesystem::exists(Settings()));
@@ -268,7 +272,7 @@ TEST_F(X11DisplayTest, ClosingTheWindowEndsTheRun)
     uint64 window = FindWindow(*saver);
     ASSERT_NE(window, 0u);
     fClient->RequestClose(window);
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }
@@ -284,7 +288,7 @@ TEST_F(X11DisplayTest, TheFramebufferFollowsAResizedWindow)
     Image shot = WaitForPicture(window, expected_pattern(410, 290));
     EXPECT_EQ(first_difference(shot, expected_pattern(410, 290)), std::nullopt);
     saver->Signal(SIGTERM);
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
     EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
     // The stats give the size at the end.
@@ -380,7 +384,7 @@ TEST_F(X11DisplayTest, ConfigOpensAWindowNamedAfterTheModule)
     EXPECT_TRUE(config->Running());
 
     fClient->RequestClose(window);
-    ChildResult result = config->Wait(10);
+    ChildResult result = config->Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(first_difference(ReadSnapshot(), shot), std::nullopt);
 }
@@ -431,7 +435,7 @@ TEST_F(X11DisplayTest, FollowsTheForeignWindowAndEndsWhenItGoes)
     EXPECT_EQ(first_difference(shot, expected_pattern(330, 250)), std::nullopt);
 
     fClient->DestroyWindow(window);
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }
@@ -514,7 +518,7 @@ TEST_F(X11DisplayTest, AForeignWindowIsRepaintedWhenUncovered)
 TEST_F(X11DisplayTest, AWindowIdThatNamesNoWindowIsAnError)
 {
     std::unique_ptr<ChildProcess> saver = Start("save", { "--window-id", "0x7654321" });
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_NE(result.err.find("0x7654321"), std::string::npos) << result.err;
@@ -555,7 +559,7 @@ TEST_F(X11DisplayTest, AWindowTakenAwayFromOutsideEndsTheRunCleanly)
         ASSERT_NE(window, 0u);
         WaitForPicture(window, expected_pattern(200, 150));
         Tool("xdotool", { command, std::to_string(window) });
-        ChildResult result = saver->Wait(10);
+        ChildResult result = saver->Wait(kEndSeconds);
         EXPECT_FALSE(result.timedOut) << "the run went on without its window";
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.err.find("X Error"), std::string::npos) << result.err;
@@ -817,7 +821,7 @@ TEST_F(MonitorTest, GeometryPlacesAndSizesItsOwnWindow)
 TEST_F(MonitorTest, AMonitorThatIsNotThereIsAnError)
 {
     std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "2" });
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_NE(result.err.find("no monitor 2"), std::string::npos) << result.err;
@@ -870,7 +874,7 @@ TEST_F(MonitorTest, AllMonitorsRunsASaverOnEachAndEndsThemTogether)
             Tool("xdotool", c.input);
         // The savers end cleanly, each by the SIGTERM saverhost passes on; saverhost itself by
         // the one it was sent, or with 0 after the input.
-        ChildResult result = saver->Wait(10);
+        ChildResult result = saver->Wait(kEndSeconds);
         EXPECT_TRUE(ended_cleanly_on(result, c.input.empty() ? SIGTERM : 0));
         EXPECT_TRUE(FindWindows(0).empty()) << "every saver ended";
         EXPECT_TRUE(std::filesystem::exists(Settings()));
@@ -890,7 +894,7 @@ TEST_F(MonitorTest, TheSaversEndWhenTheirParentIsKilled)
     std::unique_ptr<ChildProcess> saver = Start("save", { "--all-monitors" });
     ASSERT_EQ(FindWindows(2).size(), 2u) << saver->Wait(1).err;
     saver->Signal(SIGKILL);
-    saver->Wait(10);
+    saver->Wait(kEndSeconds);
     Clock::time_point deadline = Clock::now() + kSettleTimeout;
     while (Clock::now() < deadline && !FindWindows(0).empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -957,7 +961,7 @@ TEST_F(MonitorTest, ASaverThatDiesIsNamed)
     ChildResult pid = Tool("xdotool", { "getwindowpid", std::to_string(windows[1]) });
     ASSERT_GT(std::atoi(pid.out.c_str()), 0) << pid.err;
     ASSERT_EQ(kill(std::atoi(pid.out.c_str()), SIGKILL), 0);
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(result.err, "saverhost: the saver on monitor 1 ended by signal SIGKILL (Killed)\n");
@@ -1005,7 +1009,7 @@ TEST_F(X11DisplayTest, TheCreditLineFollowsTheDisplaysScale)
         std::vector<std::string> options { "--size", "400x300", "--duration", "0.7" };
         options.insert(options.end(), c.options.begin(), c.options.end());
         std::unique_ptr<ChildProcess> config = Start("config", options);
-        ChildResult result = config->Wait(10);
+        ChildResult result = config->Wait(kEndSeconds);
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         // Less the one row between strip and preview, which does not grow.
         int32 strip = credit_rows(ReadSnapshot()) - 1;
@@ -1066,7 +1070,7 @@ protected:
     {
         if (fWindowManager) {
             fWindowManager->Signal(SIGTERM);
-            fWindowManager->Wait(10);
+            fWindowManager->Wait(kEndSeconds);
         }
     }
 
@@ -1087,7 +1091,7 @@ TEST_F(TilingTest, TheAddonStartsAtTheTiledSize)
     std::unique_ptr<ChildProcess> saver = Start("save",
         { "--size", "320x240", "--duration", "0.5", "--record", frames, "--record-interval",
             "50" });
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     Image first = Image::Read(frames + "/frame-000000.png");
     EXPECT_EQ(first.width, kTiledWidth);
@@ -1095,7 +1099,7 @@ TEST_F(TilingTest, TheAddonStartsAtTheTiledSize)
 
     std::unique_ptr<ChildProcess> config
         = Start("config", { "--size", "400x300", "--duration", "1" });
-    result = config->Wait(10);
+    result = config->Wait(kEndSeconds);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     Image panel = ReadSnapshot();
     ASSERT_EQ(panel.width, kTiledWidth);
@@ -1115,7 +1119,7 @@ TEST_F(X11DisplayTest, AWindowManagerThatHoldsTheMapBackDelaysTheRunOnlyBriefly)
     for (bool mapLate : { true, false }) {
         SCOPED_TRACE(mapLate ? "mapped late" : "never mapped");
         std::unique_ptr<ChildProcess> saver = Start("save", { "--size", "200x150" });
-        const uint64 window = fClient->NextMapRequest(8000);
+        const uint64 window = fClient->NextMapRequest(kMapRequestMs);
         ASSERT_NE(window, 0u) << saver->Wait(0).err;
         // Longer than saverhost waits for an answer.
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -1157,7 +1161,7 @@ TEST_F(X11DisplayTest, OnlyWhatChangedReachesTheScreen)
         WaitForPicture(window, expected_pattern(320, 240), { 0, 0, 200, 60 });
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         saver->Signal(SIGTERM);
-        ChildResult result = saver->Wait(10);
+        ChildResult result = saver->Wait(kEndSeconds);
         ASSERT_TRUE(ended_cleanly_on(result, SIGTERM));
         const double presented = stats_number(result.out, "frames_presented");
         const double frames = stats_number(result.out, "frames_uploaded");
@@ -1186,7 +1190,7 @@ TEST_F(X11DisplayTest, AnUnmappedWindowGetsNothing)
     Tool("xdotool", { "windowunmap", "--sync", std::to_string(window) });
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     saver->Signal(SIGTERM);
-    ChildResult result = saver->Wait(10);
+    ChildResult result = saver->Wait(kEndSeconds);
     ASSERT_TRUE(ended_cleanly_on(result, SIGTERM));
     // Only before the unmap: visible, every one of the 120 frames meanwhile would go.
     const double presented = stats_number(result.out, "frames_presented");

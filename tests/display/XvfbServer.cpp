@@ -1,5 +1,7 @@
 #include "XvfbServer.h"
 
+#include "TestDeadline.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,7 +14,7 @@ namespace {
 
 // The descriptor number the server writes its display number to.
 constexpr int kChildFd = 100;
-constexpr int kStartTimeoutMs = 10000;
+constexpr int kStartTimeoutMs = int(std::chrono::milliseconds(test_deadline::kServerStart).count());
 constexpr double kStopTimeoutSeconds = 2;
 
 } // namespace

@@ -85,12 +85,13 @@ TEST_F(SaverTest, TicksOnItsOwnThreadHoldingTheSemaphoreAndTheWindowLock)
 
 // The pause after every cycle, and the one pause between the cycle that first sees the window
 // showing and the first Tick, at the interval every saver of this program uses. Ticks are never
-// closer than the interval (a pause never ends early), and the closest two are well under twice
-// it: a pause of twice the interval would make every gap at least that.
+// closer than the interval (a pause never ends early), and the closest two are within 15% of it:
+// noise only lengthens a gap, so the closest of many is the pause itself, and a pause a quarter
+// longer makes every gap longer than the bound.
 TEST_F(SaverTest, TicksComeOneIntervalApartAfterOnePauseOnceTheWindowShows)
 {
     constexpr bigtime_t kRealInterval = 20000;
-    constexpr int32 kGaps = 20;
+    constexpr int32 kGaps = 40;
     state->tickInterval = kRealInterval;
     HeadlessWindow& window = Window(64, 48, false);
     lib->module_start_saving(window.HostView());
@@ -115,7 +116,7 @@ TEST_F(SaverTest, TicksComeOneIntervalApartAfterOnePauseOnceTheWindowShows)
         EXPECT_GE(gap, kRealInterval) << "tick " << i;
         closest = std::min(closest, gap);
     }
-    EXPECT_LT(closest, kRealInterval * 3 / 2);
+    EXPECT_LT(closest, kRealInterval * 115 / 100);
 }
 
 TEST_F(SaverTest, AViewInNoWindowIsPolledUntilItJoinsOne)
@@ -267,7 +268,23 @@ TEST_F(SaverTest, StopWhileHoldingTheWindowLockStopsDebugBuilds)
             window.Window()->Lock();
             lib->module_stop_saving();
         },
-        "while holding a window lock");
+        "while holding its window's lock");
+}
+
+// Only the saver's own window takes part in its cycle: holding another window's lock, a thread
+// stops the saver as it would without, in every build.
+TEST_F(SaverTest, StopWhileHoldingAnotherWindowsLockStops)
+{
+    HeadlessWindow& window = Window(64, 48);
+    HeadlessWindow& other = Window(32, 24);
+    lib->module_start_saving(window.HostView());
+    ASSERT_TRUE(wait_until([&] { return state->ticks >= 1; }));
+    {
+        AutoLocker<BWindow> lock(other.Window());
+        lib->module_stop_saving();
+    }
+    expect_no_saver_objects();
+    EXPECT_TRUE(lockable(window.Window()));
 }
 
 // The default saver of a module that overrides nothing.

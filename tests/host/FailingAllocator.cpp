@@ -2,11 +2,14 @@
 // FAILING_ALLOCATOR_OVER=BYTES makes allocations of that size or more fail once
 // FAILING_ALLOCATOR_AFTER=N of them (default 0) have succeeded. Smaller ones always succeed, so
 // the failure is where a large buffer (a window's pixels, say) is asked for, as under `ulimit -v`,
-// without a test using that much memory.
+// without a test using that much memory. FAILING_THREADS_AFTER=N makes thread creation fail once
+// N threads have been made, as it fails where a thread's stack cannot be mapped (EAGAIN).
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <pthread.h>
 
 extern "C" void* __libc_malloc(size_t size);
 
@@ -31,4 +34,16 @@ extern "C" __attribute__((visibility("default"))) void* malloc(size_t size)
         return nullptr;
     }
     return __libc_malloc(size);
+}
+
+extern "C" __attribute__((visibility("default"))) int pthread_create(
+    pthread_t* thread, const pthread_attr_t* attributes, void* (*entry)(void*), void* argument)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    static const size_t after = setting("FAILING_THREADS_AFTER", size_t(-1));
+    static std::atomic<size_t> made { 0 };
+    if (made.fetch_add(1) >= after)
+        return EAGAIN;
+    return create(thread, attributes, entry, argument);
 }

@@ -144,10 +144,12 @@ TEST_F(SaverhostFaults, AnUnwritableSettingsFolderSaysSoExitsOneAndKeepsTheOldFi
 }
 
 // Memory that runs out at any point of a run, the way `ulimit -v` makes it run out for a large
-// window: the window's pixels, or the copy the display shows, cannot be had. The run ends with
-// status 1 and one line, in the order of a normal end (the add-on stopped, cleaned up and its
-// settings kept, its window closed, and only then unloaded), never with a crash. Each point is
-// one more large allocation allowed, until the run no longer meets the failure at all.
+// window: the window's pixels, or the copy the display shows, cannot be had, or a thread's stack
+// cannot be mapped (the host's watchdog's, before the add-on is loaded, or the window's). The run
+// ends with status 1 and one line, in the order of a normal end (the add-on stopped, cleaned up
+// and its settings kept, its window closed, and only then unloaded), never with a crash. Each
+// point is one more large allocation or thread allowed, until the run no longer meets the failure
+// at all (a thread of the add-on's that cannot be made is the add-on's to live without).
 TEST_F(SaverhostFaults, MemoryRunningOutAtAnyPointEndsTheRunInTheNormalOrder)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -157,50 +159,72 @@ TEST_F(SaverhostFaults, MemoryRunningOutAtAnyPointEndsTheRunInTheNormalOrder)
         const char* command;
         std::string addon;
     };
+    struct Shortage {
+        const char* what;
+        // The variable that counts what is granted before the failure, and the others set.
+        const char* after;
+        std::map<std::string, std::optional<std::string>> env;
+        // Failures before the add-on is initialised, which leave no settings.
+        int beforeInitialize;
+    };
+    const Shortage shortages[] = {
+        { "memory", "FAILING_ALLOCATOR_AFTER", { { "FAILING_ALLOCATOR_OVER", "200000" } }, 0 },
+        { "a thread's stack", "FAILING_THREADS_AFTER", {}, 1 },
+    };
     std::vector<Case> cases { { "save", HOST_PROBE }, { "config", HOST_PROBE } };
     if (ORREN_KORVE[0] != '\0')
         cases.insert(cases.end(), { { "save", ORREN_KORVE }, { "config", ORREN_KORVE } });
-    for (const Case& c : cases) {
-        const bool probe = c.addon == HOST_PROBE;
-        int points = 0;
-        for (int allowed = 0; allowed < 10; allowed++) {
-            SCOPED_TRACE(std::string(c.command) + " " + c.addon + ", failing after "
-                + std::to_string(allowed));
-            std::filesystem::remove(Settings());
-            // A window of 240000 bytes; nothing else a run asks for is as large. Headless, the
-            // display makes its copy only for what reads it, here --stats (on stdout).
-            ChildResult r = Run({ c.command, "--headless", "--size", "300x200", "--duration", "0.2",
-                                    "--stats", "--settings", Settings(), c.addon },
-                { { "LD_PRELOAD", FAILING_ALLOCATOR }, { "FAILING_ALLOCATOR_OVER", "200000" },
-                    { "FAILING_ALLOCATOR_AFTER", std::to_string(allowed) } });
-            ASSERT_FALSE(r.timedOut);
-            ASSERT_EQ(r.termSignal, 0) << r.err;
-            if (r.exitStatus == 0)
-                break;
-            points++;
-            EXPECT_EQ(r.exitStatus, 1);
-            EXPECT_EQ(r.err, "saverhost: out of memory\n");
-            // Initialised, so cleaned up: the settings are kept, and say in which order it went.
-            BMessage settings;
-            ASSERT_TRUE(read_settings(Settings(), &settings));
-            if (!probe)
-                continue;
-            std::vector<std::string> calls;
-            const char* call;
-            for (int32 i = 0; settings.FindString("calls", i, &call) == B_OK; i++)
-                calls.push_back(call);
-            const std::string start
-                = std::string("start_") + (c.command[0] == 's' ? "saving" : "config");
-            const std::string stop
-                = std::string("stop_") + (c.command[0] == 's' ? "saving" : "config");
-            if (calls.size() == 2)
-                EXPECT_EQ(calls, (std::vector<std::string> { "initialize", "cleanup" }));
-            else
-                EXPECT_EQ(
-                    calls, (std::vector<std::string> { "initialize", start, stop, "cleanup" }));
+    for (const Shortage& shortage : shortages) {
+        for (const Case& c : cases) {
+            const bool probe = c.addon == HOST_PROBE;
+            int points = 0;
+            for (int allowed = 0; allowed < 10; allowed++) {
+                SCOPED_TRACE(std::string(c.command) + " " + c.addon + ", " + shortage.what
+                    + " failing after " + std::to_string(allowed));
+                std::filesystem::remove(Settings());
+                // A window of 240000 bytes; nothing else a run asks for is as large. Headless,
+                // the display makes its copy only for what reads it, here --stats (on stdout).
+                std::map<std::string, std::optional<std::string>> env = shortage.env;
+                env["LD_PRELOAD"] = FAILING_ALLOCATOR;
+                env[shortage.after] = std::to_string(allowed);
+                ChildResult r = Run({ c.command, "--headless", "--size", "300x200", "--duration",
+                                        "0.2", "--stats", "--settings", Settings(), c.addon },
+                    env);
+                ASSERT_FALSE(r.timedOut);
+                ASSERT_EQ(r.termSignal, 0) << r.err;
+                if (r.exitStatus == 0)
+                    break;
+                points++;
+                EXPECT_EQ(r.exitStatus, 1);
+                EXPECT_EQ(r.err, "saverhost: out of memory\n");
+                if (allowed < shortage.beforeInitialize) {
+                    EXPECT_FALSE(std::filesystem::exists(Settings()));
+                    continue;
+                }
+                // Initialised, so cleaned up: the settings are kept, and say in which order it
+                // went.
+                BMessage settings;
+                ASSERT_TRUE(read_settings(Settings(), &settings));
+                if (!probe)
+                    continue;
+                std::vector<std::string> calls;
+                const char* call;
+                for (int32 i = 0; settings.FindString("calls", i, &call) == B_OK; i++)
+                    calls.push_back(call);
+                const std::string start
+                    = std::string("start_") + (c.command[0] == 's' ? "saving" : "config");
+                const std::string stop
+                    = std::string("stop_") + (c.command[0] == 's' ? "saving" : "config");
+                if (calls.size() == 2)
+                    EXPECT_EQ(calls, (std::vector<std::string> { "initialize", "cleanup" }));
+                else
+                    EXPECT_EQ(
+                        calls, (std::vector<std::string> { "initialize", start, stop, "cleanup" }));
+            }
+            // The window's pixels and the copy the display shows, or the watchdog's thread and
+            // the window's: after the start.
+            EXPECT_GE(points, 2) << c.command << " " << c.addon;
         }
-        // The window's pixels, and the copy the display shows: after the start.
-        EXPECT_GE(points, 2) << c.command << " " << c.addon;
     }
 }
 

@@ -5,7 +5,9 @@
 #include "SaverhostFixture.h"
 
 #include <filesystem>
+#include <fstream>
 #include <pwd.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,29 @@ std::string user_name(uid_t uid)
 {
     const passwd* entry = getpwuid(uid);
     return entry != nullptr ? entry->pw_name : std::to_string(uid);
+}
+
+// The type of the file system that holds `folder` ("proc"), as the mount table names it: that of
+// the mount at the folder or the closest folder above it, the last listed there.
+std::string file_system_of(const std::string& folder)
+{
+    std::ifstream table("/proc/self/mountinfo");
+    std::string type;
+    std::string::size_type closest = 0;
+    // "28 32 0:9 / /dev rw,relatime - devtmpfs devtmpfs rw,size=..."
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
+        const std::string::size_type dash = line.find(" - ");
+        const bool above = folder.rfind(point, 0) == 0
+            && (point == "/" || folder.size() == point.size() || folder[point.size()] == '/');
+        if (above && dash != std::string::npos && point.size() >= closest) {
+            closest = point.size();
+            type = line.substr(dash + 3, line.find(' ', dash + 3) - dash - 3);
+        }
+    }
+    return type;
 }
 
 mode_t type_of(const std::string& path)
@@ -109,6 +134,59 @@ TEST_F(OutputPaths, WhatIsNotARegularFileIsRefusedBeforeTheRunAndStaysAsItWas)
             ExpectRefused(Write(output, file), file);
             EXPECT_EQ(type_of(file), kind.type) << "replaced";
         }
+    }
+}
+
+// The kernel's file systems hold its state, not files: a file written there would act on the
+// machine, or fail at the end of the run with the run's work lost. Refused before the run, also
+// where the file already exists (a settings file that is a sysfs attribute).
+TEST_F(OutputPaths, AFolderOnAFileSystemOfTheKernelsIsRefusedBeforeTheRun)
+{
+    const struct {
+        const char* folder;
+        const char* system;
+    } places[] = {
+        { "/proc", "proc" },
+        { "/proc/sys", "proc" },
+        { "/sys", "sysfs" },
+        { "/sys/kernel", "sysfs" },
+        { "/dev/pts", "devpts" },
+        { "/dev", "devtmpfs" },
+        { "/sys/fs/cgroup", "cgroup2" },
+    };
+    int checked = 0;
+    for (const auto& place : places) {
+        // Only where the machine has that file system there (a container's /dev may be a tmpfs).
+        if (file_system_of(place.folder) != place.system)
+            continue;
+        checked++;
+        for (const Output& output : kOutputs) {
+            SCOPED_TRACE(std::string(output.what) + " in " + place.folder);
+            const std::string file = std::string(place.folder) + "/" + output.name;
+            ASSERT_EQ(type_of(file), 0u) << "in the way";
+            ExpectRefused(Write(output, file),
+                "cannot write " + file + ": " + place.folder + " is on the kernel's " + place.system
+                    + ", not a file system for files");
+            // Where a regular file could be made after all (a devtmpfs), none is left behind.
+            for (const auto& entry : std::filesystem::directory_iterator(place.folder)) {
+                const std::string name = entry.path().filename();
+                if ((name == output.name || name.rfind("frame-", 0) == 0
+                        || name.rfind("STD_ICON-", 0) == 0)
+                    && type_of(entry.path()) == S_IFREG) {
+                    ADD_FAILURE() << "written: " << entry.path();
+                    std::filesystem::remove(entry.path());
+                }
+            }
+        }
+    }
+    EXPECT_GE(checked, 2) << "neither /proc nor /sys is mounted";
+    // An attribute of the kernel's that is a regular file, as settings.
+    const std::string attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
+    if (file_exists(attribute)) {
+        const std::string before = read_file(attribute);
+        ExpectRefused(Write(kOutputs[0], attribute),
+            "/sys/kernel/mm/transparent_hugepage is on the kernel's sysfs");
+        EXPECT_EQ(read_file(attribute), before);
     }
 }
 

@@ -1,13 +1,17 @@
 // saverhost run as a process, headless, with its settings in a temporary folder.
 #include "SaverhostFixture.h"
 #include "StopSignalEnd.h"
+#include "WaitingChild.h"
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +133,36 @@ TEST_F(Saverhost, RecordsNumberedFramesOfTheWindowsSize)
         PngImage image = read_png(frames + "/" + names[i]);
         EXPECT_TRUE(image.ok && image.width == 32 && image.height == 24) << names[i];
     }
+}
+
+// A recording killed between naming a frame's temporary and the rename left it behind; the next
+// recording into the folder removes those of processes that are gone, and nothing else.
+TEST_F(Saverhost, ARecordingRemovesTheStaleTemporariesOfFramesOnly)
+{
+    const pid_t gone = WaitingChild::EndedPid();
+    ASSERT_GT(gone, 0);
+    WaitingChild alive;
+    const std::string frames = fDir / "frames";
+    std::filesystem::create_directory(frames);
+    const std::string gonePid = std::to_string(gone);
+    const std::vector<std::string> stale { ".frame-000002.png.tmp." + gonePid,
+        ".frame-001234.png.tmp." + gonePid };
+    // A running process's, and names saverhost does not write, with the number of one gone.
+    const std::vector<std::string> kept { ".frame-000002.png.tmp." + std::to_string(alive.Pid()),
+        ".frame-000002.png.tmp.0" + gonePid, ".frame-2.png.tmp." + gonePid,
+        ".notes.txt.tmp." + gonePid, "frame-000002.png.tmp." + gonePid };
+    for (const std::vector<std::string>* names : { &stale, &kept })
+        for (const std::string& name : *names)
+            write_file(frames + "/" + name, "left");
+
+    ChildResult r = Run(ProbeRun("save", { "--size", "32x24", "--record", frames }));
+    ASSERT_TRUE(ran_cleanly(r));
+    std::set<std::string> left;
+    for (const std::string& name : list_folder(frames))
+        if (name.rfind("frame-", 0) != 0 || name.find(".tmp.") != std::string::npos)
+            left.insert(name);
+    EXPECT_EQ(left, std::set<std::string>(kept.begin(), kept.end()));
+    EXPECT_TRUE(file_exists(frames + "/frame-000000.png"));
 }
 
 TEST_F(Saverhost, GarbageSettingsAreIgnoredWithOneLineAndReplaced)

@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "HostTestFiles.h"
+#include "WaitingChild.h"
 #include "app/BMessage.h"
 
 #include <algorithm>
@@ -323,17 +324,11 @@ TEST(SettingsStore, SavesWithoutProcAndLeavesNoTemporary)
 TEST(SettingsStore, RemovesTheStaleTemporariesOfProcessesThatAreGone)
 {
     TempFolder folder;
-    pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-    pid_t alive = fork();
-    if (alive == 0) {
-        pause();
-        _exit(0);
-    }
+    const pid_t gone = WaitingChild::EndedPid();
+    ASSERT_GT(gone, 0);
+    WaitingChild alive;
     const std::string stale = ".x.settings.tmp." + std::to_string(gone);
-    const std::string live = ".x.settings.tmp." + std::to_string(alive);
+    const std::string live = ".x.settings.tmp." + std::to_string(alive.Pid());
     const std::string other = ".y.settings.tmp." + std::to_string(gone);
     // Not a name saverhost writes, though its number is that of a process that is gone.
     const std::string zero = ".x.settings.tmp.0" + std::to_string(gone);
@@ -344,8 +339,6 @@ TEST(SettingsStore, RemovesTheStaleTemporariesOfProcessesThatAreGone)
     std::string error;
     EXPECT_EQ(SettingsStore(folder / "x.settings").Save(bytes.data(), bytes.size(), &error), B_OK)
         << error;
-    kill(alive, SIGKILL);
-    waitpid(alive, nullptr, 0);
     std::vector<std::string> left = list_folder(folder.Path());
     std::sort(left.begin(), left.end());
     std::vector<std::string> kept { live, other, zero, "x.settings" };

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -70,30 +71,44 @@ TEST(StopWatchdog, SaysTheDeadlineInSecondsOrMilliseconds)
 }
 
 // Arming again and again with calls that return quickly never ends the process, even when their
-// sum is far beyond the deadline.
+// sum is far beyond the deadline; nor does one guard renewed every round of a loop far longer than
+// the deadline, while every round is quick. Each runs in a child that ends by itself, with status
+// 0 and nothing said, once the whole has outlasted the deadline: a watchdog that counted the sum
+// would end it with its own status and line first.
 // (A deadline many times each call's length: a loaded machine may hold a call up for a while.)
-TEST(StopWatchdog, CallsThatReturnInTimeAreSpared)
+TEST(StopWatchdogDeath, CallsThatReturnInTimeAreSpared)
 {
-    StopWatchdog dog(300);
-    for (int i = 0; i < 60; i++) {
-        StopWatchdog::Guard guard = dog.Arm("a quick call");
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SUCCEED();
-}
-
-// One guard renewed every round of a loop watches each round, not the loop: a loop far longer
-// than the deadline goes on while every round is quick.
-TEST(StopWatchdog, RenewedRoundsAreSpared)
-{
-    StopWatchdog dog(200);
-    StopWatchdog::Guard guard = dog.Arm("a loop");
-    for (int i = 0; i < 60; i++) {
-        guard.Renew();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    SUCCEED();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using Clock = std::chrono::steady_clock;
+    EXPECT_EXIT(
+        {
+            const Clock::time_point start = Clock::now();
+            {
+                StopWatchdog dog(300);
+                for (int i = 0; i < 60; i++) {
+                    StopWatchdog::Guard guard = dog.Arm("a quick call");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            // The watchdog gone first: a sanitizer's work at _exit takes time of its own.
+            _exit(Clock::now() - start > std::chrono::milliseconds(300) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(
+        {
+            const Clock::time_point start = Clock::now();
+            {
+                StopWatchdog dog(200);
+                StopWatchdog::Guard guard = dog.Arm("a loop");
+                for (int i = 0; i < 60; i++) {
+                    guard.Renew();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+            _exit(Clock::now() - start > std::chrono::milliseconds(200) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^$");
 }
 
 namespace {

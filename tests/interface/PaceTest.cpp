@@ -157,6 +157,58 @@ long voluntary_switches()
     return -1;
 }
 
+// Settling's rule on a clock of the test's own, in nanoseconds, with the contract's figures written
+// out: a slice of a thirtieth of a second (33.333 ms), a wait only half a slice ahead of the clock
+// (16.667 ms), waits on a steady beat a slice apart, at most 45 ms in one wait, and no more than
+// 20 ms of catching up.
+TEST(PaceRule, WaitsComeInSlicesOnASteadyBeatAndNoneIsLongerThan45Milliseconds)
+{
+    constexpr int64 kMs = 1000000;
+    constexpr uint64 kPsPerMs = 1000000000;
+    const int64 start = 1000 * kMs;
+    DrawingPace::ThreadState state {};
+    auto settle = [&](uint64 owedMs, int64 now) {
+        state.owed += owedMs * kPsPerMs;
+        return DrawingPace::SettleAt(&state, now);
+    };
+
+    // Half a slice ahead: 16 ms is not yet, 17 ms is.
+    EXPECT_EQ(settle(16, start), 0);
+    EXPECT_EQ(state.due, start + 16 * kMs);
+    const int64 beat = start + 17 * kMs;
+    EXPECT_EQ(settle(1, start), beat);
+
+    // Woken at its due time: the next wait comes a slice after that beat, 33 ms ahead is too
+    // soon, 34 ms is not.
+    EXPECT_EQ(settle(33, beat), 0);
+    EXPECT_EQ(settle(1, beat), beat + 34 * kMs);
+    EXPECT_EQ(state.lastBeat, beat + 33333000);
+
+    // The beat goes on from where it was, not from where the last wait ended: 33 ms more, 67 ms
+    // after the first beat, is past the next beat (66.667 ms) and waits.
+    EXPECT_EQ(settle(33, beat + 34 * kMs), beat + 67 * kMs);
+    EXPECT_EQ(state.lastBeat, beat + 66666000);
+
+    // Stalled for a second: 20 ms of it is made up, no more, and 1 ms behind the clock that
+    // leaves is no wait.
+    const int64 stalled = beat + 1067 * kMs;
+    EXPECT_EQ(settle(1, stalled), 0);
+    EXPECT_EQ(state.due, stalled - 19 * kMs);
+
+    // A second owed at once: one wait of 45 ms, and the rest forgiven.
+    DrawingPace::ThreadState fresh {};
+    fresh.owed = 1000 * kPsPerMs;
+    EXPECT_EQ(DrawingPace::SettleAt(&fresh, start), start + 45 * kMs);
+    EXPECT_EQ(fresh.due, start + 45 * kMs);
+    EXPECT_EQ(fresh.owed, 0u);
+
+    // What is less than a nanosecond stays owed.
+    fresh.owed = 1500;
+    EXPECT_EQ(DrawingPace::SettleAt(&fresh, start + 45 * kMs), 0);
+    EXPECT_EQ(fresh.due, start + 45 * kMs + 1);
+    EXPECT_EQ(fresh.owed, 500u);
+}
+
 // A sweep waits in slices: about once a slice of the sweep time, not once a call (thousands) nor
 // once a short slice.
 TEST_F(Pace, ASweepWaitsOnceASlice)

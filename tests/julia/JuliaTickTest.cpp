@@ -25,11 +25,12 @@ protected:
 
 } // namespace
 
-// Never closer than the interval, the closest two well under twice it (a doubled interval makes
-// every gap at least that), and one pause between the window's showing and the first picture.
+// Never closer than the interval, the closest two within 15% of it, and one pause between the
+// window's showing and the first picture. Noise only lengthens a gap, so the closest of many is
+// the interval itself, and a longer pause (a quarter more) makes every gap longer than the bound.
 TEST_F(JuliaTicks, PicturesStartOneTickApartAfterOnePauseOnceTheWindowShows)
 {
-    constexpr size_t kGaps = 20;
+    constexpr size_t kGaps = 40;
     log_spawns("KorveSaverThread");
     HeadlessWindow& window = Window(2, 2, false);
     BWindow* w = window.Window();
@@ -57,5 +58,5 @@ TEST_F(JuliaTicks, PicturesStartOneTickApartAfterOnePauseOnceTheWindowShows)
         EXPECT_GE(gap, kInterval) << "picture " << i;
         closest = std::min(closest, gap);
     }
-    EXPECT_LT(closest, kInterval * 3 / 2);
+    EXPECT_LT(closest, kInterval * 115 / 100);
 }

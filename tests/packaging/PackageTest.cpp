@@ -84,6 +84,22 @@ protected:
                 { "XSCREENSAVER_WINDOW", std::nullopt }, { "PATH", "/usr/bin:/bin" } });
     }
 
+    // The ELF files of the unpacked tree.
+    static std::vector<fs::path> Binaries()
+    {
+        std::vector<fs::path> binaries;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kRoot)) {
+            if (entry.is_regular_file()
+                && read_file(entry.path())
+                        .rfind("\x7f"
+                               "ELF",
+                            0)
+                    == 0)
+                binaries.push_back(entry.path());
+        }
+        return binaries;
+    }
+
     TempFolder fDir;
 };
 
@@ -160,24 +176,44 @@ TEST_F(Packages, FieldsNameTheLibrariesUsedAndTheDevPackageNeedsItsRuntime)
 TEST_F(Packages, BinariesAreStrippedAndTheAddOnKeepsItsResources)
 {
     int binaries = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kRoot)) {
-        if (!entry.is_regular_file()
-            || read_file(entry.path())
-                    .rfind("\x7f"
-                           "ELF",
-                        0)
-                != 0)
-            continue;
+    for (const fs::path& entry : Binaries()) {
         binaries++;
-        ChildResult r = Run("readelf", { "-S", "-W", entry.path() });
+        ChildResult r = Run("readelf", { "-S", "-W", entry });
         ASSERT_EQ(r.exitStatus, 0) << r.err;
-        EXPECT_EQ(r.out.find(" .symtab "), std::string::npos) << entry.path();
-        EXPECT_EQ(r.out.find(" .debug_"), std::string::npos) << entry.path();
-        if (entry.path().filename() == "OrrenKorve.so") {
+        EXPECT_EQ(r.out.find(" .symtab "), std::string::npos) << entry;
+        EXPECT_EQ(r.out.find(" .debug_"), std::string::npos) << entry;
+        if (entry.filename() == "OrrenKorve.so") {
             EXPECT_NE(r.out.find(" .saver_resources "), std::string::npos);
         }
     }
     // saverhost, saver_rescomp, the platform library and the add-on.
+    EXPECT_EQ(binaries, 4);
+}
+
+// A folder a run path names is searched for every library the program loads: only the folder of
+// the platform library, never a program's or add-on's own folder, which may be another's to write.
+TEST_F(Packages, RunPathsNameTheLibraryFolderOnly)
+{
+    const fs::path library = fs::canonical(kRoot + "/" + kLib + "/saverhost");
+    int binaries = 0;
+    for (const fs::path& entry : Binaries()) {
+        binaries++;
+        ChildResult r = Run("readelf", { "-d", "-W", entry });
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        for (const std::string& line : lines_of(r.out)) {
+            // " 0x... (RUNPATH)            Library runpath: [$ORIGIN/../lib/...]"
+            const std::string::size_type open = line.find("path: [");
+            if (line.find("PATH)") == std::string::npos || open == std::string::npos)
+                continue;
+            std::istringstream paths(line.substr(open + 7, line.rfind(']') - open - 7));
+            for (std::string path; std::getline(paths, path, ':');) {
+                SCOPED_TRACE(entry.string() + ": " + path);
+                ASSERT_EQ(path.rfind("$ORIGIN/", 0) == 0 || path == "$ORIGIN", true);
+                const fs::path named = entry.parent_path().string() + path.substr(7);
+                EXPECT_EQ(fs::weakly_canonical(named), library);
+            }
+        }
+    }
     EXPECT_EQ(binaries, 4);
 }
 

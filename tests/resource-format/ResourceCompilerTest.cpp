@@ -16,6 +16,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,21 +215,52 @@ TEST_F(ResourceCompilerTest, WrongCommandLinesSayHowToCallIt)
 
 } // namespace
 
-// /dev/zero named by mistake: the compiler stops at the size no source comes near, instead of
-// reading until memory runs out.
+// A source far larger than any, named by mistake: the compiler stops at the size no source comes
+// near, instead of reading until memory runs out.
 TEST_F(ResourceCompilerTest, ASourceFarLargerThanAnyIsRefused)
 {
+    // 17 MiB that take no room: a file with a hole.
+    const std::string huge = fDir.File("huge.resources");
+    std::ofstream(huge).close();
+    ASSERT_EQ(truncate(huge.c_str(), off_t(17) << 20), 0);
     ChildProcess child(fDir.Path());
     // Under a memory limit, so that a compiler without its own limit fails quickly here too (a
     // sanitizer's run-time needs more address space than any such limit leaves).
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     child.LimitAddressSpace(size_t(1) << 30);
 #endif
-    ASSERT_TRUE(child.Start(RESCOMP, { "/dev/zero", Output() }));
+    ASSERT_TRUE(child.Start(RESCOMP, { huge, Output() }));
     ChildResult result = child.Wait(60);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(result.err,
-        "saver_rescomp: /dev/zero is larger than 16 MiB; it is not a resource source\n");
+        "saver_rescomp: " + huge + " is larger than 16 MiB; it is not a resource source\n");
     EXPECT_FALSE(std::ifstream(Output()).good());
+}
+
+// A FIFO, a device or a folder named as the source is refused at once, as settings and add-ons
+// are: opening a FIFO would wait for a writer for ever, reading /dev/zero would go on for ever.
+TEST_F(ResourceCompilerTest, ASourceThatIsNotARegularFileIsRefusedAtOnce)
+{
+    const std::string fifo = fDir.File("fifo.resources");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string link = fDir.File("link.resources");
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    const struct {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        { fifo, "is not a regular file" },
+        { link, "is not a regular file" },
+        { "/dev/zero", "is not a regular file" },
+        { fDir.Path(), "is a folder" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ChildResult result = run_child(fDir.Path(), RESCOMP, { c.path, Output() }, {}, 10);
+        EXPECT_FALSE(result.timedOut) << "waited for a writer";
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        EXPECT_EQ(result.err, "saver_rescomp: " + c.path + " " + c.says + "\n");
+        EXPECT_FALSE(std::ifstream(Output()).good());
+    }
 }

@@ -3,6 +3,8 @@
 // descriptors handed on, signals, and a wait that gives up (and kills) after a timeout.
 #pragma once
 
+#include "TestDeadline.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -53,7 +55,7 @@ public:
     bool Running();
     void Signal(int signal);
     // Waits for the end; past the timeout, kills it and reports timedOut.
-    ChildResult Wait(double timeoutSeconds = 20);
+    ChildResult Wait(double timeoutSeconds = test_deadline::kProgramSeconds);
 
 private:
     std::string fOutPath;
@@ -72,7 +74,8 @@ private:
 // Start, then Wait.
 ChildResult run_child(const std::string& folder, const std::string& program,
     const std::vector<std::string>& args,
-    const std::map<std::string, std::optional<std::string>>& env = {}, double timeoutSeconds = 20);
+    const std::map<std::string, std::optional<std::string>>& env = {},
+    double timeoutSeconds = test_deadline::kProgramSeconds);
 
 // Whether `program` (a bare name) is found in $PATH.
 bool program_in_path(const std::string& program);

@@ -1,6 +1,7 @@
 // Small helpers of the add-on tests.
 #pragma once
 
+#include "TestDeadline.h"
 #include "interface/GraphicsDefs.h"
 #include "support/Types.h"
 
@@ -14,7 +15,8 @@ class BWindow;
 // Polls `predicate` every millisecond until it holds or `timeout` has passed; returns its last
 // answer. For waiting on a state another thread reaches, never for ordering: the deadline is
 // generous (sanitizer builds on two cores) and only catches a hang.
-bool wait_until(const std::function<bool()>& predicate, bigtime_t timeout = 10000000);
+bool wait_until(const std::function<bool()>& predicate,
+    bigtime_t timeout = std::chrono::microseconds(test_deadline::kState).count());
 
 // The window's pixel at (x, y), read under the window's lock; opaque magenta (255, 0, 255, 255)
 // when the point is outside or the window cannot be locked.

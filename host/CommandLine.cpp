@@ -166,8 +166,8 @@ struct OptionSpec {
 
 // The one list of options: the parser, the contradiction rules and the usage all read it. A new
 // option is a row here (in the order the usage lists it), a field in HostOptions, pairs in
-// kConflicts when it excludes others, and its entries in the manual page and the README, which a
-// test holds to this table; a new command is a row in kCommands with a bit of its own.
+// kConflicts when it excludes others, and its entries in the manual page and docs/options.md, which
+// a test holds to this table; a new command is a row in kCommands with a bit of its own.
 const OptionSpec kOptions[] = {
     { "--size", "WxH", kRun, false,
         "the window's content in pixels (800x600 on screen, 640x480 headless)",

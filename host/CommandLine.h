@@ -90,7 +90,7 @@ public:
     // "-_.:", at most kMaxMonitorName of them (what compositors and RandR call outputs).
     static bool IsMonitorName(const std::string& text);
 
-    // An option as the usage shows it: what the manual page and the README are held to.
+    // An option as the usage shows it: what the manual page and docs/options.md are held to.
     struct OptionText {
         // "--size"
         const char* name;

@@ -1,5 +1,5 @@
 // What `saverhost --help` says beyond its commands and options: the exit statuses and the
-// environment variables, a row each. The manual page and the README say the same: a test holds
+// environment variables, a row each. The manual page and docs/options.md say the same: a test holds
 // them to these rows, and these rows to every variable the sources read.
 #pragma once
 
@@ -11,7 +11,7 @@ public:
         // "3", "DISPLAY".
         const char* name;
         // One sentence, as --help prints it (wrapped there). For an exit status, each of its
-        // clauses ("; " between them) is also in the README's and the manual page's text.
+        // clauses ("; " between them) is also in the manual page's text and docs/options.md.
         const char* meaning;
     };
 

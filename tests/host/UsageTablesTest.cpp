@@ -1,6 +1,6 @@
 // --help is made from tables (options, exit statuses, environment variables); the manual page and
-// the README say the same things by hand. These tests hold both to the tables, and the tables to
-// the variables the sources read.
+// docs/options.md say the same things by hand. These tests hold both to the tables, and the tables
+// to the variables the sources read.
 #include "UsageTables.h"
 
 #include "CommandLine.h"
@@ -229,14 +229,15 @@ Documented from_man_page(const std::string& page)
     return documented;
 }
 
-// The first cells of the README's table under the line `header`.
-std::map<std::string, std::string> table_rows(const std::string& readme, const std::string& header)
+// The first cells of the Markdown table under the line `header`.
+std::map<std::string, std::string> table_rows(
+    const std::string& markdown, const std::string& header)
 {
     std::map<std::string, std::string> rows;
-    std::string::size_type start = readme.find("\n" + header + "\n");
+    std::string::size_type start = markdown.find("\n" + header + "\n");
     if (start == std::string::npos)
         return rows;
-    std::vector<std::string> lines = lines_of(readme.substr(start + 1));
+    std::vector<std::string> lines = lines_of(markdown.substr(start + 1));
     // The header and the rule, then rows up to the first line that is none.
     for (size_t i = 2; i < lines.size() && lines[i].rfind("| ", 0) == 0; i++) {
         std::string::size_type bar = lines[i].find(" | ", 2);
@@ -264,34 +265,34 @@ std::vector<std::string> code_spans(const std::string& text)
     return spans;
 }
 
-Documented from_readme(const std::string& readme)
+Documented from_options_page(const std::string& page)
 {
     Documented documented;
-    for (const auto& [cell, meaning] : table_rows(readme, "| option | meaning |")) {
+    for (const auto& [cell, meaning] : table_rows(page, "| option | meaning |")) {
         for (const std::string& option : code_spans(cell))
             add_option(&documented, option);
     }
     // The synopsis names the options of info: "[--icons DIR]".
-    std::string::size_type synopsis = readme.find("    saverhost info ");
+    std::string::size_type synopsis = page.find("    saverhost info ");
     if (synopsis != std::string::npos) {
-        std::string line = readme.substr(synopsis, readme.find('\n', synopsis) - synopsis);
+        std::string line = page.substr(synopsis, page.find('\n', synopsis) - synopsis);
         for (std::string::size_type at = 0; (at = line.find("[--", at)) != std::string::npos;) {
             std::string::size_type end = std::min(line.find(']', at), line.size());
             add_option(&documented, line.substr(at + 1, end - at - 1));
             at = end;
         }
     }
-    documented.oneDash = options_in(one_dash_sentence(readme, "\n\n"));
-    for (const auto& [status, meaning] : table_rows(readme, "| status | meaning |"))
+    documented.oneDash = options_in(one_dash_sentence(page, "\n\n"));
+    for (const auto& [status, meaning] : table_rows(page, "| status | meaning |"))
         documented.statuses[status] = normalized(meaning);
-    for (const auto& [cell, meaning] : table_rows(readme, "| variable | meaning |"))
+    for (const auto& [cell, meaning] : table_rows(page, "| variable | meaning |"))
         documented.variables.merge(variables_in(cell));
     return documented;
 }
 
 } // namespace
 
-TEST(UsageTables, ManPageAndReadmeSayWhatTheTablesSay)
+TEST(UsageTables, ManPageAndOptionsPageSayWhatTheTablesSay)
 {
     std::set<Option> options;
     std::set<std::string> oneDash;
@@ -313,7 +314,7 @@ TEST(UsageTables, ManPageAndReadmeSayWhatTheTablesSay)
         Documented (*read)(const std::string&);
     } documents[] = {
         { "saverhost.1", read_file(MAN_PAGE), from_man_page },
-        { "README.md", read_file(README), from_readme },
+        { "docs/options.md", read_file(OPTIONS_PAGE), from_options_page },
     };
     for (const auto& document : documents) {
         SCOPED_TRACE(document.name);
@@ -352,8 +353,8 @@ TEST(UsageTables, ManPageAndReadmeSayWhatTheTablesSay)
         EXPECT_NE(page.find(".B " + std::string(command) + "\n"), std::string::npos) << command;
 }
 
-// A variable the code reads and the table lacks is one that --help, the manual page and the
-// README never mention.
+// A variable the code reads and the table lacks is one that --help, the manual page and
+// docs/options.md never mention.
 TEST(UsageTables, EveryVariableTheSourcesReadIsInTheTable)
 {
     std::set<std::string> listed;

@@ -117,6 +117,7 @@ TEST_F(Packages, TheProgramsAndAddOnsAreInDebiansPlaces)
         "usr/share/doc/saverhost/copyright",
         "usr/share/doc/saverhost/changelog.gz",
         "usr/share/doc/saverhost/saverhost.conf",
+        "usr/share/doc/saverhost/options.md",
         "usr/lib/systemd/user/saverhost.service",
     };
     EXPECT_EQ(Files("saverhost"), expected);
@@ -134,6 +135,7 @@ TEST_F(Packages, TheSdkIsInTheDevPackageAndNothingIsInBoth)
         kLib + "/cmake/saverhost/saverhostTargets.cmake", kLib + "/pkgconfig/saverhost.pc",
         "usr/share/doc/saverhost-dev/copyright", "usr/share/doc/saverhost-dev/changelog.gz",
         "usr/share/doc/saverhost-dev/resource-syntax.md",
+        "usr/share/doc/saverhost-dev/writing-an-addon.md",
         "usr/share/doc/saverhost-dev/examples/Example/CMakeLists.txt",
         "usr/share/doc/saverhost-dev/examples/Example/Example.cpp",
         "usr/share/doc/saverhost-dev/examples/Example/Example.resources" };

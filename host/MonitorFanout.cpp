@@ -1,10 +1,10 @@
 #include "MonitorFanout.h"
 
+#include "DisplayDrivers.h"
 #include "DisplayRequestBuilder.h"
 #include "SaverIndex.h"
 #include "SignalWatcher.h"
-#include "display/DisplayDrivers.h"
-#include "say.h"
+#include "support/SaverhostSay.h"
 
 #include <algorithm>
 #include <cerrno>

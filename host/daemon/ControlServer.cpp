@@ -1,6 +1,6 @@
 #include "ControlServer.h"
 
-#include "say.h"
+#include "support/SaverhostSay.h"
 
 #include <algorithm>
 #include <cerrno>

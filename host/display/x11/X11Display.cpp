@@ -9,7 +9,7 @@
 #include "display/x11/X11Image.h"
 #include "display/x11/X11MonitorList.h"
 #include "display/x11/X11OwnWindow.h"
-#include "say.h"
+#include "support/SaverhostSay.h"
 
 #include <cerrno>
 #include <cmath>

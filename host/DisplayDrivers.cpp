@@ -1,4 +1,4 @@
-#include "display/DisplayDrivers.h"
+#include "DisplayDrivers.h"
 
 #include "display/DisplayDriver.h"
 #include "display/DisplayEnvironment.h"

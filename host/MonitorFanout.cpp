@@ -4,6 +4,7 @@
 #include "DisplayRequestBuilder.h"
 #include "SaverIndex.h"
 #include "SignalWatcher.h"
+#include "display/DisplayEnvironment.h"
 #include "support/SaverhostSay.h"
 
 #include <algorithm>
@@ -97,18 +98,24 @@ std::vector<std::string> MonitorFanout::ChildArguments(const std::vector<std::st
 }
 
 std::vector<std::string> MonitorFanout::Monitors(
-    const DisplayRequest& request, bool byName, std::map<std::string, std::string>* described)
+    const DisplayDriver& driver, bool byName, std::map<std::string, std::string>* described)
 {
     std::vector<MonitorGeometry> monitors;
     std::string error;
     std::vector<std::string> names;
-    if (list_monitors(request, &monitors, &error) != B_OK)
+    if (!driver.list_monitors || driver.list_monitors(&monitors, &error) != B_OK)
         return names;
     for (size_t i = 0; i < monitors.size(); i++) {
         names.push_back(byName && !monitors[i].name.empty() ? monitors[i].name : std::to_string(i));
         (*described)[names.back()] = std::to_string(i) + ":" + monitors[i].name;
     }
     return names;
+}
+
+bool MonitorFanout::SettingsReadOnly()
+{
+    const char* readOnly = std::getenv(kReadOnlySettings);
+    return readOnly != nullptr && std::strcmp(readOnly, "1") == 0;
 }
 
 std::optional<int> MonitorFanout::Run()
@@ -120,11 +127,14 @@ std::optional<int> MonitorFanout::Run()
     // The monitors of the driver the savers will run on. A compositor's outputs come and go
     // with their names (a monitor plugged in, unplugged): its savers are told the name, and the
     // list is looked at again while they run.
-    const DisplayRequest request = make_display_request(fOptions, "");
-    const char* driver = chosen_driver(request);
-    const bool byName = driver && std::strcmp(driver, "wayland") == 0;
+    // The driver is chosen once, here, and the savers are told it.
+    const DisplayDriver* driver = chosen_driver(make_display_request(fOptions, ""));
+    if (!driver)
+        return std::nullopt;
+    fDriver = driver->name;
+    const bool byName = std::strcmp(driver->name, "wayland") == 0;
     std::map<std::string, std::string> described;
-    const std::vector<std::string> monitors = Monitors(request, byName, &described);
+    const std::vector<std::string> monitors = Monitors(*driver, byName, &described);
     if (monitors.empty())
         return std::nullopt;
 
@@ -174,7 +184,7 @@ std::optional<int> MonitorFanout::Run()
         bool stop = fSignals.StopRequested() || startFailed;
         if (byName && !ending && !stop && std::chrono::steady_clock::now() >= nextLook) {
             nextLook = std::chrono::steady_clock::now() + kLookAgainInterval;
-            for (const std::string& monitor : Monitors(request, true, &described)) {
+            for (const std::string& monitor : Monitors(*driver, true, &described)) {
                 if (!covered.contains(monitor) && !startFailed) {
                     start(monitor);
                     running++;
@@ -202,7 +212,7 @@ std::optional<int> MonitorFanout::Run()
                 // the monitor gets a saver again.
                 bool gone = false;
                 if (byName && !ending && saverStatus == 0) {
-                    const std::vector<std::string> now = Monitors(request, true, &described);
+                    const std::vector<std::string> now = Monitors(*driver, true, &described);
                     gone = std::find(now.begin(), now.end(), saver.monitor) == now.end();
                 }
                 if (gone)
@@ -264,8 +274,7 @@ pid_t MonitorFanout::Spawn(const std::string& program, const std::vector<std::st
     argv.push_back(nullptr);
 
     // Only the first saver writes the settings, and none when this run may not write them.
-    const char* readOnly = std::getenv(kReadOnlySettings);
-    const bool writes = index == 0 && !(readOnly != nullptr && std::strcmp(readOnly, "1") == 0);
+    const bool writes = index == 0 && !SettingsReadOnly();
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; variable++) {
         std::string entry = *variable;
@@ -273,7 +282,8 @@ pid_t MonitorFanout::Spawn(const std::string& program, const std::vector<std::st
         if (entry.rfind("XSCREENSAVER_WINDOW=", 0) == 0
             || entry.rfind(std::string(kReadOnlySettings) + "=", 0) == 0
             || entry.rfind(std::string(SaverIndex::kVariable) + "=", 0) == 0
-            || entry.rfind(std::string(kMonitor) + "=", 0) == 0)
+            || entry.rfind(std::string(kMonitor) + "=", 0) == 0
+            || entry.rfind(std::string(DisplayEnvironment::kForcedVariable) + "=", 0) == 0)
             continue;
         environment.push_back(entry);
     }
@@ -283,6 +293,8 @@ pid_t MonitorFanout::Spawn(const std::string& program, const std::vector<std::st
     environment.push_back(std::string(SaverIndex::kVariable) + "=" + std::to_string(index));
     // Each one's --stats line says which monitor it covered.
     environment.push_back(std::string(kMonitor) + "=" + monitor);
+    // On the driver whose monitors these are, without choosing again.
+    environment.push_back(std::string(DisplayEnvironment::kForcedVariable) + "=" + fDriver);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

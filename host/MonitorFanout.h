@@ -20,6 +20,7 @@
 #include <vector>
 
 class SignalWatcher;
+struct DisplayDriver;
 
 class MonitorFanout {
 public:
@@ -47,15 +48,17 @@ public:
     static std::vector<std::string> ChildArguments(const std::vector<std::string>& args,
         const HostOptions& options, int index, const std::string& monitor = {});
 
+    // Whether this run may only read the settings (kReadOnlySettings is "1").
+    static bool SettingsReadOnly();
+
 private:
     // How often a compositor's outputs are looked at again, for those plugged in meanwhile.
     static constexpr std::chrono::milliseconds kLookAgainInterval { 500 };
 
-    // The monitors of the driver `request` gets, as --monitor takes them: numbers, or with
-    // `byName` the names the driver gives them. Empty when there are none. `described` receives
-    // each one's kMonitor value.
+    // The monitors of `driver`, as --monitor takes them: numbers, or with `byName` the names the
+    // driver gives them. Empty when there are none. `described` receives each one's kMonitor value.
     static std::vector<std::string> Monitors(
-        const DisplayRequest& request, bool byName, std::map<std::string, std::string>* described);
+        const DisplayDriver& driver, bool byName, std::map<std::string, std::string>* described);
 
     pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int index,
         const std::string& monitor);
@@ -63,4 +66,6 @@ private:
     std::vector<std::string> fArgs;
     const HostOptions& fOptions;
     SignalWatcher& fSignals;
+    // The driver's name, which every saver is told (SAVERHOST_DISPLAY).
+    std::string fDriver;
 };

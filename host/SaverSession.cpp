@@ -165,8 +165,7 @@ bool SaverSession::LoadAddon()
 bool SaverSession::ReadOnlySettings()
 {
     // Of the savers on every monitor only the first keeps its settings.
-    const char* readOnly = std::getenv(MonitorFanout::kReadOnlySettings);
-    return readOnly != nullptr && std::strcmp(readOnly, "1") == 0;
+    return MonitorFanout::SettingsReadOnly();
 }
 
 bool SaverSession::PrepareOutputFiles()

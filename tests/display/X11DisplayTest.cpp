@@ -4,6 +4,7 @@
 // into a window someone else made.
 #include "ChildProcess.h"
 #include "PngReader.h"
+#include "SanitizerOptions.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
 #include "TestImage.h"
@@ -69,9 +70,7 @@ protected:
         child->SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
         for (const auto& [name, value] : fEnvironment)
             child->SetEnv(name, value);
-        const char* tsan = std::getenv("TSAN_OPTIONS");
-        child->SetEnv(
-            "TSAN_OPTIONS", std::string(tsan ? tsan : "") + ":suppressions=" + TSAN_SUPPRESSIONS);
+        set_sanitizer_options(*child);
         std::vector<std::string> all { command, "--settings", Settings(), "--snapshot",
             Snapshot() };
         all.insert(all.end(), args.begin(), args.end());

@@ -433,11 +433,11 @@ bool X11Display::PrepareFrame(const Framebuffer& shadow, int32* width, int32* he
     return true;
 }
 
-bool X11Display::ShowPieces(const std::vector<FramePiece>& pieces)
+bool X11Display::ShowFrame(const Frame& frame)
 {
     if (!fImage || fConnection->Lost())
         return false;
-    fImage->Copy(pieces);
+    fImage->Copy(frame);
     return true;
 }
 

@@ -6,17 +6,14 @@
 // monitor's saver writes the settings; the others read them but leave the file alone
 // (kReadOnlySettings in their environment), so the file that stays is always that of monitor 0.
 // Each saver is told its index (SaverIndex), so that savers seeding from the time in the same
-// second still draw pictures of their own.
+// second still draw pictures of their own. The work is in three parts: FanoutMonitors lists the
+// monitors, SaverSpawner starts a saver on one, SaverSupervisor watches them to their end.
 #pragma once
 
 #include "CommandLine.h"
-#include "display/Display.h"
 
-#include <chrono>
-#include <map>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class SignalWatcher;
@@ -28,9 +25,6 @@ public:
     // Set to "INDEX:NAME" in a saver's environment: the monitor it covers, as the driver lists
     // it (NAME may be empty), for its --stats line.
     static constexpr const char* kMonitor = "SAVERHOST_MONITOR";
-    // How often the children are looked at where the kernel cannot say when they end (no
-    // pidfds, before Linux 5.3); elsewhere their ends and the signals wake one wait.
-    static constexpr int kPollMs = 20;
 
     // `args`: this process's command line without the program name, as parsed into `options`.
     MonitorFanout(
@@ -41,25 +35,10 @@ public:
     // then runs one saver as usual, which says why it is headless.
     std::optional<int> Run();
 
-    // The command line of the saver started `index`th: `args` without --all-monitors, with
-    // --monitor MONITOR (INDEX when empty), and with a snapshot file and a recording folder of
-    // its own (shot.png -> shot-1.png, DIR -> DIR/monitor-1).
-    static std::vector<std::string> ChildArguments(const std::vector<std::string>& args,
-        const HostOptions& options, int index, const std::string& monitor = {});
+    // Whether this run may only read the settings (kReadOnlySettings is "1").
+    static bool SettingsReadOnly();
 
 private:
-    // How often a compositor's outputs are looked at again, for those plugged in meanwhile.
-    static constexpr std::chrono::milliseconds kLookAgainInterval { 500 };
-
-    // The monitors of the driver `request` gets, as --monitor takes them: numbers, or with
-    // `byName` the names the driver gives them. Empty when there are none. `described` receives
-    // each one's kMonitor value.
-    static std::vector<std::string> Monitors(
-        const DisplayRequest& request, bool byName, std::map<std::string, std::string>* described);
-
-    pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int index,
-        const std::string& monitor);
-
     std::vector<std::string> fArgs;
     const HostOptions& fOptions;
     SignalWatcher& fSignals;

@@ -3,6 +3,7 @@
 #include "AddonIcon.h"
 #include "AddonLibrary.h"
 #include "CpuTime.h"
+#include "DisplayDrivers.h"
 #include "DisplayRequestBuilder.h"
 #include "FrameRecorder.h"
 #include "MonitorFanout.h"
@@ -11,14 +12,13 @@
 #include "SignalWatcher.h"
 #include "StatsReport.h"
 #include "StopWatchdog.h"
-#include "display/DisplayDrivers.h"
 #include "interface/BFont.h"
 #include "interface/BView.h"
 #include "interface/BWindow.h"
 #include "kernel/Kernel.h"
 #include "kernel/ModuleClock.h"
-#include "say.h"
 #include "storage/OutputFile.h"
+#include "support/SaverhostSay.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -166,8 +166,7 @@ bool SaverSession::LoadAddon()
 bool SaverSession::ReadOnlySettings()
 {
     // Of the savers on every monitor only the first keeps its settings.
-    const char* readOnly = std::getenv(MonitorFanout::kReadOnlySettings);
-    return readOnly != nullptr && std::strcmp(readOnly, "1") == 0;
+    return MonitorFanout::SettingsReadOnly();
 }
 
 bool SaverSession::PrepareOutputFiles()

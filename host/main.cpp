@@ -8,7 +8,7 @@
 #include "daemon/ControlClient.h"
 #include "daemon/DaemonCommand.h"
 #include "info/InfoCommand.h"
-#include "say.h"
+#include "support/SaverhostSay.h"
 
 #include <cerrno>
 #include <cstdio>

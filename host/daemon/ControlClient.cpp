@@ -1,7 +1,7 @@
 #include "ControlClient.h"
 
 #include "ControlServer.h"
-#include "say.h"
+#include "support/SaverhostSay.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "ControlServer.h"
 
-#include "say.h"
+#include "display/DisplayEnvironment.h"
+#include "support/SaverhostSay.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,13 +23,10 @@ constexpr size_t kMaxRequest = 256;
 std::string session_name()
 {
     // One daemon per graphical session: the display names the session.
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::string name;
-    if (wayland != nullptr && wayland[0] != '\0')
-        name = wayland;
-    else if (const char* x = std::getenv("DISPLAY"); x != nullptr && x[0] != '\0')
-        name = std::string("x11") + x;
-    else
+    std::string name = DisplayEnvironment::Value("WAYLAND_DISPLAY", "");
+    if (name.empty() && DisplayEnvironment::IsSet("DISPLAY"))
+        name = "x11" + DisplayEnvironment::Value("DISPLAY", "");
+    if (name.empty())
         name = "none";
     for (char& c : name) {
         if (c == '/' || c == ':')

@@ -4,7 +4,7 @@
 #include "ControlServer.h"
 #include "ListCommand.h"
 #include "SignalWatcher.h"
-#include "say.h"
+#include "support/SaverhostSay.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 
 #include "AddonLocator.h"
 #include "Daemon.h"
-#include "say.h"
+#include "support/SaverhostSay.h"
 
 #include <cstdio>
 

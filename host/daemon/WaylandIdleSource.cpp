@@ -1,5 +1,7 @@
 #include "WaylandIdleSource.h"
 
+#include "display/DisplayEnvironment.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -107,10 +109,10 @@ WaylandIdleSource::WaylandIdleSource(wl_display* display, Listener listener)
 std::unique_ptr<WaylandIdleSource> WaylandIdleSource::Open(
     std::chrono::milliseconds timeout, Listener listener, std::string* why)
 {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
-        *why = std::string("cannot connect to Wayland display ") + (name ? name : "wayland-0");
+        *why = "cannot connect to Wayland display "
+            + DisplayEnvironment::Value("WAYLAND_DISPLAY", "wayland-0");
         return nullptr;
     }
     std::unique_ptr<WaylandIdleSource> source(new WaylandIdleSource(display, std::move(listener)));

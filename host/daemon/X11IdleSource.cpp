@@ -1,5 +1,7 @@
 #include "X11IdleSource.h"
 
+#include "display/DisplayEnvironment.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <xcb/dpms.h>
@@ -18,8 +20,7 @@ std::unique_ptr<X11IdleSource> X11IdleSource::Open(
     xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        const char* name = std::getenv("DISPLAY");
-        *why = std::string("cannot open display ") + (name ? name : "");
+        *why = "cannot open display " + DisplayEnvironment::Value("DISPLAY", "");
         return nullptr;
     }
     std::unique_ptr<X11IdleSource> source(new X11IdleSource(connection, std::move(listener)));

@@ -1,7 +1,8 @@
 // What saverhost asks of a place to show a window: a window on screen, a foreign X11 window, or
 // nothing at all (headless). Every display driver implements this one interface, most of it through
-// DisplayCore (display/DisplayCore.h), which holds what all drivers share; DisplayDrivers.h lists
-// the drivers and chooses one.
+// DisplayCore (display/DisplayCore.h), which holds what all drivers share; the host's
+// DisplayDrivers.h lists the drivers and chooses one. docs/flow.md follows a pixel from the add-on
+// to the screen, a key to the settings file, and --all-monitors to each saver's first frame.
 //
 // Contract:
 // - All calls come from the host's main thread, in this order: Open, then Attach(window), then any
@@ -104,7 +105,7 @@ public:
 
     virtual ~Display() = default;
 
-    // The driver's name, as its row in DisplayDrivers.cpp has it: "headless", "x11", ...
+    // The driver's name, as its row in the host's DisplayDrivers.cpp has it: "headless", "x11", ...
     virtual const char* Name() const = 0;
 
     // `error` receives a one-line reason on failure.

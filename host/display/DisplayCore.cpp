@@ -181,7 +181,9 @@ bool DisplayCore::ShowChanges(const Framebuffer& picture, bool overlayChanged)
         fChanged.assign(1, picture.Rect());
     const PixelRect bounds { 0, 0, std::min(width, picture.Width()),
         std::min(height, picture.Height()) };
-    fPieces.clear();
+    fFrame.picture = &picture;
+    fFrame.changed.clear();
+    fFrame.overlay.clear();
     for (const PixelRect& rect : fChanged)
         AddPicturePiece(picture, rect & bounds);
     if (fOverlay) {
@@ -193,18 +195,23 @@ bool DisplayCore::ShowChanges(const Framebuffer& picture, bool overlayChanged)
             fOverlayArea = area;
             if (!area.IsEmpty()) {
                 fOverlay->Compose(picture, area, &fOverlayPixels);
-                fPieces.push_back(FramePiece { area, fOverlayPixels.data(), area.Width() });
+                fFrame.overlay.push_back(FramePiece { area, fOverlayPixels.data(), area.Width() });
             }
         }
     }
-    if (fPieces.empty())
+    if (fFrame.IsEmpty())
         return false;
-    if (!ShowPieces(fPieces)) {
+    const bool shown = ShowFrame(fFrame);
+    // The picture is the driver's for the call alone.
+    fFrame.picture = nullptr;
+    if (!shown) {
         fWholeFrameDue = true;
         return false;
     }
-    for (const FramePiece& piece : fPieces)
-        fPixelsUploaded += uint64(piece.rect.Width()) * uint64(piece.rect.Height());
+    for (const std::vector<FramePiece>* pieces : { &fFrame.changed, &fFrame.overlay }) {
+        for (const FramePiece& piece : *pieces)
+            fPixelsUploaded += uint64(piece.rect.Width()) * uint64(piece.rect.Height());
+    }
     fFramesUploaded++;
     fWholeFrameDue = false;
     fAwaitingDisplay = fOpened.framesAsked && ConnectionFd() >= 0 && !FrameWanted();
@@ -214,7 +221,8 @@ bool DisplayCore::ShowChanges(const Framebuffer& picture, bool overlayChanged)
 void DisplayCore::AddPicturePiece(const Framebuffer& picture, const PixelRect& rect)
 {
     if (!rect.IsEmpty())
-        fPieces.push_back(FramePiece { rect, picture.Row(rect.y0) + rect.x0, picture.Width() });
+        fFrame.changed.push_back(
+            FramePiece { rect, picture.Row(rect.y0) + rect.x0, picture.Width() });
 }
 
 bool DisplayCore::ChangedUnder(const PixelRect& area) const

@@ -13,10 +13,10 @@
 //   size), the scale, the display's frame rate.
 // - PollWindow turns what the window system reports into calls on WindowEvents; it never
 //   blocks. Only what happened: the core decides what it means.
-// - PrepareFrame readies the screen for a frame of the shadow's size and says how much of the
-//   picture it can show now; ShowPieces shows the pieces in order (a later one goes over an
-//   earlier one), each a rectangle of the shadow or of the read-out. Called only while the window
-//   is visible (WindowVisible), and only when there is something to send.
+// - PrepareFrame (optional) readies the screen for a frame of the shadow's size and says how much
+//   of the picture it can show now; ShowFrame shows a Frame: the picture's rectangles, then the
+//   read-out's over them. Called only while the window is visible (WindowVisible), and only when
+//   there is something to send.
 // - CloseWindow lets go of everything the window needed. It may come after a failed OpenWindow
 //   or ShowWindow, and more than once. A driver's destructor calls Close(), as the base's cannot.
 //
@@ -24,7 +24,7 @@
 #pragma once
 
 #include "display/Display.h"
-#include "display/FramePiece.h"
+#include "display/Frame.h"
 #include "display/FrameSchedule.h"
 #include "display/InputExitPolicy.h"
 
@@ -76,8 +76,8 @@ protected:
         // For a foreign window: the monitor it lies on alone (see Display::ForeignWindowMonitor).
         std::optional<int32> monitor;
         // The driver's own memory holds what the screen shows (a shared-memory image or buffer):
-        // the pieces come straight from the window's framebuffer, ShowPieces runs under the
-        // window's lock and copies them there, and SendFrame sends the frame after it. No shadow
+        // the frame's picture is the window's framebuffer, ShowFrame runs under the window's
+        // lock and copies the pieces there, and SendFrame sends the frame after it. No shadow
         // is kept then, unless the request asks for one (keepShadow).
         bool direct = false;
         // The display says on EventFd() when it wants the next frame (Wayland's frame
@@ -104,9 +104,9 @@ protected:
     virtual bool FrameWanted() { return true; }
     // False when nothing can be shown this frame (the whole picture goes next time).
     virtual bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height);
-    // False when the pieces could not be shown.
-    virtual bool ShowPieces(const std::vector<FramePiece>& pieces) = 0;
-    // For a direct driver: sends what ShowPieces copied, once the window's lock is let go.
+    // False when the frame could not be shown.
+    virtual bool ShowFrame(const Frame& frame) = 0;
+    // For a direct driver: sends what ShowFrame copied, once the window's lock is let go.
     virtual void SendFrame() { }
     virtual void CloseWindow() = 0;
 
@@ -147,7 +147,7 @@ private:
     std::unique_ptr<Framebuffer> fShadow;
     // What changed in the frame being presented, and what it sends.
     std::vector<PixelRect> fChanged;
-    std::vector<FramePiece> fPieces;
+    Frame fFrame;
     // The screen does not hold the picture (never had it, lost it while hidden, or exposed).
     bool fWholeFrameDue = true;
     // What changed while the display wanted no frame, at most kMostHeld rectangles (else their

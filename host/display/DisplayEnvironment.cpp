@@ -23,12 +23,13 @@ bool DisplayEnvironment::IsSet(const char* name)
     return value != nullptr && value[0] != '\0';
 }
 
+std::string DisplayEnvironment::Value(const char* name, const char* otherwise)
+{
+    return IsSet(name) ? std::getenv(name) : otherwise;
+}
+
 std::string DisplayEnvironment::DisplayName()
 {
     const bool x11Only = ForcedKind() == Forced::x11;
-    for (const char* name : { "DISPLAY", x11Only ? "DISPLAY" : "WAYLAND_DISPLAY" }) {
-        if (IsSet(name))
-            return std::getenv(name);
-    }
-    return "(none)";
+    return Value("DISPLAY", Value(x11Only ? "DISPLAY" : "WAYLAND_DISPLAY", "(none)").c_str());
 }

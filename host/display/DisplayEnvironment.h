@@ -24,6 +24,8 @@ public:
 
     // Set and not empty: an empty variable names nothing.
     static bool IsSet(const char* name);
+    // Its value where IsSet, else `otherwise`.
+    static std::string Value(const char* name, const char* otherwise);
     // The display's name as the user set it: DISPLAY, else WAYLAND_DISPLAY, else "(none)".
     static std::string DisplayName();
 };

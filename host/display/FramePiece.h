@@ -1,6 +1,6 @@
 // A rectangle of a picture on its way to the screen, with its pixels: `pixels` is the rectangle's
 // top left pixel, rows `pitch` pixels apart, red, green, blue, alpha in memory (rgb_color; the
-// alpha means nothing and is not blended). DisplayCore hands a driver a frame as such pieces.
+// alpha means nothing and is not blended). A Frame (Frame.h) is made of such pieces.
 #pragma once
 
 #include "interface/Framebuffer.h"

@@ -5,6 +5,7 @@
 // ended by its daemon, write the settings.
 #include "ChildProcess.h"
 #include "PngReader.h"
+#include "SanitizerOptions.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
 #include "TestDeadline.h"
@@ -103,9 +104,7 @@ protected:
         child.SetEnv("XSCREENSAVER_WINDOW", std::nullopt);
         child.SetEnv("HOME", home);
         child.SetEnv("XDG_CONFIG_HOME", home + "/config");
-        const char* tsan = std::getenv("TSAN_OPTIONS");
-        child.SetEnv(
-            "TSAN_OPTIONS", std::string(tsan ? tsan : "") + ":suppressions=" + TSAN_SUPPRESSIONS);
+        set_sanitizer_options(child);
     }
 
     // A home of the test's own, for settings and daemons' files.

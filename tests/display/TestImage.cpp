@@ -12,14 +12,6 @@ const rgb_color kQuadrants[4]
 
 } // namespace
 
-Image Image::Read(const std::string& path)
-{
-    Image image;
-    if (read_png(path.c_str(), &image.pixels, &image.width, &image.height) != B_OK)
-        return Image {};
-    return image;
-}
-
 bool same_rgb(rgb_color a, rgb_color b)
 {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;

@@ -3,23 +3,13 @@
 // red, green, blue and dark teal quadrants, so that a swapped channel or a shifted row shows).
 #pragma once
 
+#include "Image.h"
 #include "interface/GraphicsDefs.h"
 
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct Image {
-    int32 width = 0;
-    int32 height = 0;
-    std::vector<rgb_color> pixels;
-
-    bool IsEmpty() const { return width == 0 || height == 0; }
-    rgb_color At(int32 x, int32 y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-    // An empty image when the file cannot be read.
-    static Image Read(const std::string& path);
-};
 
 bool same_rgb(rgb_color a, rgb_color b);
 std::string describe(rgb_color c);

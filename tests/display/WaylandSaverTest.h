@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "SanitizerOptions.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
 #include "TestDeadline.h"
@@ -39,9 +40,7 @@ protected:
         child->SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
         for (const auto& [name, value] : fEnvironment)
             child->SetEnv(name, value);
-        const char* tsan = std::getenv("TSAN_OPTIONS");
-        child->SetEnv(
-            "TSAN_OPTIONS", std::string(tsan ? tsan : "") + ":suppressions=" + TSAN_SUPPRESSIONS);
+        set_sanitizer_options(*child);
         std::vector<std::string> all { command, "--settings", Settings(), "--snapshot",
             Snapshot() };
         all.insert(all.end(), args.begin(), args.end());

@@ -1,9 +1,9 @@
 // What saverhost takes from the command line and the desktop to cover every monitor and to size
 // its text on a HiDPI display: --monitor, --all-monitors and --scale; the command line of each
 // monitor's saver; the display scale from Xft.dpi, GDK_SCALE and the display's DPI.
-#include "MonitorFanout.h"
 #include "ParsedOptions.h"
 #include "SaverIndex.h"
+#include "SaverSpawner.h"
 #include "display/DisplayScale.h"
 
 #include <cstdlib>
@@ -103,7 +103,7 @@ TEST(DesktopOptions, EachMonitorsSaverGetsItsMonitorAndFilesOfItsOwn)
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.args));
         HostOptions options = parsed(c.args);
-        std::vector<std::string> child = MonitorFanout::ChildArguments(c.args, options, c.index);
+        std::vector<std::string> child = SaverSpawner::ChildArguments(c.args, options, c.index);
         EXPECT_EQ(joined(child), c.expected);
         HostOptions childOptions = parsed(child);
         EXPECT_EQ(childOptions.monitor, c.index);

@@ -1,35 +1,7 @@
 #include "HostTestFiles.h"
 
-#include <png.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-
-PngImage read_png(const std::string& path)
-{
-    PngImage image;
-    std::string bytes = read_file(path);
-    // The header chunk's depth and colour type, as written (the decoder below converts).
-    if (bytes.size() < 33 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0
-        || bytes.compare(12, 4, "IHDR") != 0)
-        return image;
-    image.bitDepth = uint8_t(bytes[24]);
-    image.colorType = uint8_t(bytes[25]);
-
-    png_image decoder {};
-    decoder.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&decoder, bytes.data(), bytes.size()))
-        return image;
-    decoder.format = PNG_FORMAT_RGB;
-    image.width = int(decoder.width);
-    image.height = int(decoder.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(decoder));
-    if (!png_image_finish_read(&decoder, nullptr, image.rgb.data(), 0, nullptr)) {
-        png_image_free(&decoder);
-        return image;
-    }
-    image.ok = true;
-    return image;
-}
 
 bool read_settings(const std::string& path, BMessage* message)
 {

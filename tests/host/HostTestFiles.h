@@ -1,7 +1,8 @@
-// Files for saverhost's tests: the shared temporary folder and file helpers, PNG decoding and the
-// settings message.
+// Files for saverhost's tests: the shared temporary folder and file helpers, the pictures read
+// back (Image) and the settings message.
 #pragma once
 
+#include "Image.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
 #include "app/BMessage.h"
@@ -10,22 +11,6 @@
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-struct PngImage {
-    bool ok = false;
-    int bitDepth = 0;
-    int colorType = 0; // 2 for RGB
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb; // width * height * 3
-
-    rgb_color At(int x, int y) const
-    {
-        const uint8_t* p = &rgb[size_t(y * width + x) * 3];
-        return make_color(p[0], p[1], p[2]);
-    }
-};
-PngImage read_png(const std::string& path);
 
 // The file unflattened with the bounded reader; false when it is not a valid message.
 bool read_settings(const std::string& path, BMessage* message);

@@ -46,6 +46,20 @@ double json_number(const std::string& line, const std::string& key)
     return std::stod(line.substr(at + key.size() + 3));
 }
 
+// Whether the settings file at `path` is an archive of the class `expected`.
+::testing::AssertionResult settings_of_class(const std::string& path, const char* expected)
+{
+    BMessage settings;
+    if (!read_settings(path, &settings))
+        return ::testing::AssertionFailure() << path << " is not a settings message";
+    const char* className = nullptr;
+    if (settings.FindString("class", &className) != B_OK)
+        return ::testing::AssertionFailure() << path << " names no class";
+    if (std::string(className) != expected)
+        return ::testing::AssertionFailure() << path << " is of class " << className;
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST_F(Saverhost, CallsTheEntryPointsInTheHostsOrderAndKeepsTheSettings)
@@ -54,11 +68,9 @@ TEST_F(Saverhost, CallsTheEntryPointsInTheHostsOrderAndKeepsTheSettings)
     ASSERT_TRUE(ran_cleanly(first));
     EXPECT_EQ(first.err, "");
 
+    EXPECT_TRUE(settings_of_class(Settings(), "HostProbe"));
     BMessage settings;
     ASSERT_TRUE(read_settings(Settings(), &settings));
-    const char* className = nullptr;
-    EXPECT_EQ(settings.FindString("class", &className), B_OK);
-    EXPECT_STREQ(className, "HostProbe");
     EXPECT_EQ(strings_of(settings, "calls"),
         (std::vector<std::string> { "initialize", "start_saving", "stop_saving", "cleanup" }));
     EXPECT_FALSE(flag(settings, "had_settings"));
@@ -96,8 +108,8 @@ TEST_F(Saverhost, ConfigGivesAGreyPanelViewAndItsOwnPairOfCalls)
     EXPECT_FALSE(flag(settings, "start_config_host_held_lock"));
     EXPECT_FALSE(flag(settings, "stop_config_host_held_lock"));
 
-    PngImage image = read_png(snapshot);
-    ASSERT_TRUE(image.ok);
+    Image image = Image::Read(snapshot);
+    ASSERT_FALSE(image.IsEmpty());
     EXPECT_EQ(image.width, 120);
     EXPECT_EQ(image.height, 90);
     EXPECT_EQ(image.At(0, 0), kPanelGrey) << "the probe leaves an 8-pixel border";
@@ -108,8 +120,8 @@ TEST_F(Saverhost, SnapshotIsAnRgbPngOfTheWindowsPixels)
 {
     std::string snapshot = fDir / "saver.png";
     ASSERT_TRUE(ran_cleanly(Run(ProbeRun("save", { "--size", "64x48", "--snapshot", snapshot }))));
-    PngImage image = read_png(snapshot);
-    ASSERT_TRUE(image.ok);
+    Image image = Image::Read(snapshot);
+    ASSERT_FALSE(image.IsEmpty());
     EXPECT_EQ(image.bitDepth, 8);
     EXPECT_EQ(image.colorType, 2);
     EXPECT_EQ(image.width, 64);
@@ -130,8 +142,8 @@ TEST_F(Saverhost, RecordsNumberedFramesOfTheWindowsSize)
         char expected[32];
         std::snprintf(expected, sizeof(expected), "frame-%06zu.png", i);
         EXPECT_EQ(names[i], expected);
-        PngImage image = read_png(frames + "/" + names[i]);
-        EXPECT_TRUE(image.ok && image.width == 32 && image.height == 24) << names[i];
+        Image image = Image::Read(frames + "/" + names[i]);
+        EXPECT_TRUE(!image.IsEmpty() && image.width == 32 && image.height == 24) << names[i];
     }
 }
 
@@ -378,11 +390,7 @@ TEST_F(Saverhost, RunsTheFrameworksTestModule)
         ASSERT_TRUE(ran_cleanly(r));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, "{\"threads\":[],\"semaphores\":[]}\n");
-        BMessage settings;
-        ASSERT_TRUE(read_settings(Settings(), &settings));
-        const char* className = nullptr;
-        EXPECT_EQ(settings.FindString("class", &className), B_OK);
-        EXPECT_STREQ(className, "TestModule");
+        EXPECT_TRUE(settings_of_class(Settings(), "TestModule"));
     }
 }
 
@@ -398,19 +406,15 @@ TEST_F(Saverhost, RunsOrrenKorve)
         ASSERT_TRUE(ran_cleanly(r));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, "{\"threads\":[],\"semaphores\":[]}\n");
-        PngImage image = read_png(snapshot);
-        ASSERT_TRUE(image.ok);
+        Image image = Image::Read(snapshot);
+        ASSERT_FALSE(image.IsEmpty());
         int coloured = 0;
         for (int y = 0; y < image.height; y++) {
             for (int x = 0; x < image.width; x++)
                 coloured += image.At(x, y) != make_color(0, 0, 0);
         }
         EXPECT_GT(coloured, 0) << "the saver painted something";
-        BMessage settings;
-        ASSERT_TRUE(read_settings(Settings(), &settings));
-        const char* className = nullptr;
-        EXPECT_EQ(settings.FindString("class", &className), B_OK);
-        EXPECT_STREQ(className, "OrrenKorve");
+        EXPECT_TRUE(settings_of_class(Settings(), "OrrenKorve"));
     }
 }
 
@@ -434,9 +438,9 @@ TEST_F(Saverhost, SaversStartedTogetherDrawPicturesOfTheirOwn)
     }
     for (auto& saver : savers)
         EXPECT_TRUE(ran_cleanly(saver->Wait(30)));
-    PngImage first = read_png(fDir / "saver-0.png");
-    PngImage second = read_png(fDir / "saver-1.png");
-    ASSERT_TRUE(first.ok && second.ok);
+    Image first = Image::Read(fDir / "saver-0.png");
+    Image second = Image::Read(fDir / "saver-1.png");
+    ASSERT_TRUE(!first.IsEmpty() && !second.IsEmpty());
     // Columns 8 to 15: painted within half a second of the start, at 40 columns a second.
     int differing = 0;
     for (int y = 0; y < 90; y++) {

@@ -142,40 +142,6 @@ TEST(PresentTest, PresentingDoesNotStopTheRenderer)
     EXPECT_TRUE(same_pixels(dest, window->Pixels()));
 }
 
-// The test's own reading of a PNG, straight through libpng.
-struct Decoded {
-    uint32_t width = 0, height = 0;
-    int colorType = -1, bitDepth = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool decode_png(const std::string& path, Decoded* out)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    out->width = png_get_image_width(png, info);
-    out->height = png_get_image_height(png, info);
-    out->colorType = png_get_color_type(png, info);
-    out->bitDepth = png_get_bit_depth(png, info);
-    out->rgb.assign(size_t(out->width) * out->height * 3, 0);
-    if (out->colorType == PNG_COLOR_TYPE_RGB && out->bitDepth == 8)
-        for (uint32_t y = 0; y < out->height; y++)
-            png_read_row(png, out->rgb.data() + size_t(y) * out->width * 3, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return true;
-}
-
 class SnapshotTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(dir.empty()); }
@@ -202,29 +168,25 @@ TEST_F(SnapshotTest, RoundTripsEveryPixelAsEightBitRgb)
     ASSERT_EQ(window->WriteSnapshot(path.c_str(), &error), B_OK) << error;
     EXPECT_EQ(Files(), std::vector<std::string> { "shot.png" }) << "no temporary file is left";
 
-    Decoded png;
-    ASSERT_TRUE(decode_png(path, &png));
-    EXPECT_EQ(png.width, 5u);
-    EXPECT_EQ(png.height, 3u);
+    std::string readError;
+    const Image png = Image::Read(path, &readError);
+    ASSERT_FALSE(png.IsEmpty()) << readError;
+    EXPECT_EQ(png.width, 5);
+    EXPECT_EQ(png.height, 3);
     EXPECT_EQ(png.colorType, PNG_COLOR_TYPE_RGB);
     EXPECT_EQ(png.bitDepth, 8);
     AutoLocker<BWindow> lock(window.Get());
     for (int32 y = 0; y < 3; y++)
         for (int32 x = 0; x < 5; x++) {
             const rgb_color c = window->Pixels().PixelAt(x, y);
-            const uint8_t* p = png.rgb.data() + (size_t(y) * 5 + x) * 3;
-            EXPECT_EQ((std::vector<int> { p[0], p[1], p[2] }),
+            const rgb_color p = png.At(x, y);
+            EXPECT_EQ((std::vector<int> { p.red, p.green, p.blue }),
                 (std::vector<int> { c.red, c.green, c.blue }))
                 << "pixel " << x << ", " << y;
         }
-
-    // The platform's own reader gives the same, with opaque alpha.
-    std::vector<rgb_color> pixels;
-    int32 width = 0, height = 0;
-    ASSERT_EQ(read_png(path.c_str(), &pixels, &width, &height), B_OK);
-    ASSERT_EQ(pixels.size(), 15u);
-    EXPECT_EQ(pixels[1 * 5 + 1], (rgb_color { 40, 6, 0, 255 }));
-    EXPECT_EQ(pixels[2 * 5 + 4], (rgb_color { 255, 128, 1, 255 }));
+    // Read back opaque, whatever alpha the renderer left.
+    EXPECT_EQ(png.At(1, 1), (rgb_color { 40, 6, 0, 255 }));
+    EXPECT_EQ(png.At(4, 2), (rgb_color { 255, 128, 1, 255 }));
 }
 
 TEST_F(SnapshotTest, FailuresAreReportedAndLeaveNothingBehind)
@@ -274,9 +236,10 @@ TEST_F(SnapshotTest, ReadersNeverSeeHalfAFile)
     resume_thread(thread);
     int reads = 0;
     for (;;) {
-        Decoded png;
-        ASSERT_TRUE(decode_png(path, &png)) << "read " << reads;
-        ASSERT_EQ(png.width, 200u);
+        std::string readError;
+        const Image png = Image::Read(path, &readError);
+        ASSERT_FALSE(png.IsEmpty()) << "read " << reads << ": " << readError;
+        ASSERT_EQ(png.width, 200);
         reads++;
         bool running = false;
         for (const thread_info& info : list_threads())

@@ -248,7 +248,7 @@ TEST_F(Packages, TheUnpackedTreeRunsItsOwnAddOnFromAnywhere)
     ChildResult save = RunFromRoot("usr/bin/saverhost",
         { "save", "--headless", "--duration", "0.3", "--size", "64x48", "--snapshot", snapshot });
     EXPECT_EQ(save.exitStatus, 0) << save.err;
-    EXPECT_TRUE(read_png(snapshot).ok);
+    EXPECT_FALSE(Image::Read(snapshot).IsEmpty());
     EXPECT_TRUE(file_exists(fDir / "config/saverhost/OrrenKorve.so.settings"));
 
     // The hack finds the saverhost of its own tree.

@@ -40,11 +40,11 @@ protected:
         ChildResult r = Saverhost({ "save", "--headless", "--duration", "0.5", "--size", "320x240",
             "--settings", settings, "--snapshot", snapshot, "Example" });
         EXPECT_EQ(r.exitStatus, 0) << r.err;
-        PngImage image = read_png(snapshot);
-        EXPECT_TRUE(image.ok);
+        Image image = Image::Read(snapshot);
+        EXPECT_FALSE(image.IsEmpty());
         int lit = 0;
-        for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
-            lit += image.rgb[i] > 40 || image.rgb[i + 1] > 40 || image.rgb[i + 2] > 40;
+        for (const rgb_color& c : image.pixels)
+            lit += c.red > 40 || c.green > 40 || c.blue > 40;
         return lit;
     }
 
@@ -236,8 +236,8 @@ TEST_F(InstalledSdk, ExamplePanelHasALabelAboveALivePreview)
     ChildResult r = Saverhost({ "config", "--headless", "--duration", "0.5", "--size", "320x240",
         "--settings", fDir / "Example.settings", "--snapshot", snapshot, "Example" });
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    PngImage image = read_png(snapshot);
-    ASSERT_TRUE(image.ok);
+    Image image = Image::Read(snapshot);
+    ASSERT_FALSE(image.IsEmpty());
     // The preview's black area, below the label and inside the margins.
     int black = 0, lit = 0;
     for (int y = 45; y < image.height - 12; y++) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <png.h>
+#include <utility>
 
 namespace {
 
@@ -14,6 +15,8 @@ namespace {
 struct Header {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = -1;
 };
 
 bool decode(FILE* file, std::vector<rgb_color>* pixels, Header* header, PngFailure* failure)
@@ -38,6 +41,8 @@ bool decode(FILE* file, std::vector<rgb_color>* pixels, Header* header, PngFailu
     png_read_info(png, info);
     header->width = png_get_image_width(png, info);
     header->height = png_get_image_height(png, info);
+    header->bitDepth = png_get_bit_depth(png, info);
+    header->colorType = png_get_color_type(png, info);
     if (header->width > 1u << 15 || header->height > 1u << 15)
         png_error(png, "picture too large");
     png_set_expand(png);
@@ -69,7 +74,17 @@ status_t read_png(const char* path, std::vector<rgb_color>* pixels, int32* width
             *error = "read_png: missing argument";
         return B_BAD_VALUE;
     }
-    pixels->clear();
+    Image image;
+    const status_t status = read_png(path, &image, error);
+    *pixels = std::move(image.pixels);
+    *width = image.width;
+    *height = image.height;
+    return status;
+}
+
+status_t read_png(const char* path, Image* image, std::string* error)
+{
+    *image = Image {};
     FILE* file = std::fopen(path, "rb");
     if (!file) {
         if (error)
@@ -78,15 +93,17 @@ status_t read_png(const char* path, std::vector<rgb_color>* pixels, int32* width
     }
     PngFailure failure {};
     Header header;
-    const bool ok = decode(file, pixels, &header, &failure);
+    const bool ok = decode(file, &image->pixels, &header, &failure);
     std::fclose(file);
     if (!ok) {
-        pixels->clear();
+        image->pixels.clear();
         if (error)
             *error = std::string(path) + ": not a readable PNG: " + failure.message;
         return B_BAD_DATA;
     }
-    *width = int32(header.width);
-    *height = int32(header.height);
+    image->width = int32(header.width);
+    image->height = int32(header.height);
+    image->bitDepth = header.bitDepth;
+    image->colorType = header.colorType;
     return B_OK;
 }

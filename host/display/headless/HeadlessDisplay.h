@@ -24,6 +24,6 @@ private:
         const DisplayRequest& request, OpenedWindow* opened, std::string* error) override;
     void PollWindow(WindowEvents&) override { }
     // The shadow is all there is.
-    bool ShowPieces(const std::vector<FramePiece>&) override { return true; }
+    bool ShowFrame(const Frame&) override { return true; }
     void CloseWindow() override { }
 };

@@ -1,5 +1,7 @@
 #include "display/wayland/ShmBuffer.h"
 
+#include "storage/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,25 +13,6 @@
 static_assert(sizeof(rgb_color) == 4, "XBGR8888 pixels are copied as rgb_color");
 
 namespace {
-
-// A file descriptor closed when it goes out of scope.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd)
-        : fFd(fd)
-    { }
-    ~UniqueFd()
-    {
-        if (fFd >= 0)
-            close(fFd);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int Get() const { return fFd; }
-
-private:
-    int fFd;
-};
 
 std::string failed(const char* what)
 {

@@ -1,5 +1,6 @@
 #include "display/wayland/WaylandConnection.h"
 
+#include "display/DisplayEnvironment.h"
 #include "display/wayland/WlrLayerShell.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -73,8 +74,7 @@ void shm_format(void* data, wl_shm*, uint32 format)
 
 std::string WaylandConnection::DisplayName()
 {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    return name != nullptr && name[0] != '\0' ? name : "wayland-0";
+    return DisplayEnvironment::Value("WAYLAND_DISPLAY", "wayland-0");
 }
 
 std::unique_ptr<WaylandConnection> WaylandConnection::Connect(std::string* error)

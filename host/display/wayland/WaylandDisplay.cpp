@@ -225,8 +225,8 @@ bool WaylandDisplay::AwaitPlacement(std::string* error)
     // configure once the commit's dispatch is over, after the first sync's answer); one that
     // places windows where they ask sends nothing, and nothing is waited for.
     const Framebuffer blank(fWidth, fHeight);
-    const FramePiece whole { blank.Rect(), blank.Row(0), blank.Width() };
-    if (fSurface->Show(blank, { whole }, error) == WaylandSurface::ShowResult::failed)
+    const Frame whole { &blank, { FramePiece { blank.Rect(), blank.Row(0), blank.Width() } }, {} };
+    if (fSurface->Show(whole, error) == WaylandSurface::ShowResult::failed)
         return false;
     for (int round = 0; round < 2; round++) {
         if (!fConnection->Sync()) {
@@ -347,20 +347,12 @@ bool WaylandDisplay::FrameWanted()
     return fSurface && fSurface->ReadyForFrame();
 }
 
-bool WaylandDisplay::PrepareFrame(const Framebuffer& shadow, int32* width, int32* height)
+bool WaylandDisplay::ShowFrame(const Frame& frame)
 {
-    fShadow = &shadow;
-    *width = shadow.Width();
-    *height = shadow.Height();
-    return true;
-}
-
-bool WaylandDisplay::ShowPieces(const std::vector<FramePiece>& pieces)
-{
-    if (!fSurface || !fShadow)
+    if (!fSurface)
         return false;
     std::string error;
-    switch (fSurface->Show(*fShadow, pieces, &error)) {
+    switch (fSurface->Show(frame, &error)) {
     case WaylandSurface::ShowResult::shown:
         return true;
     case WaylandSurface::ShowResult::busy:
@@ -410,7 +402,6 @@ void WaylandDisplay::CloseWindow()
     fCursor.reset();
     fRole.reset();
     fSurface.reset();
-    fShadow = nullptr;
     fOutputName = 0;
     fCovering = false;
     fLogicalWidth = fLogicalHeight = 0;

@@ -61,8 +61,7 @@ private:
         const DisplayRequest& request, OpenedWindow* opened, std::string* error) override;
     void PollWindow(WindowEvents& events) override;
     bool FrameWanted() override;
-    bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height) override;
-    bool ShowPieces(const std::vector<FramePiece>& pieces) override;
+    bool ShowFrame(const Frame& frame) override;
     void CloseWindow() override;
     int ConnectionFd() const override;
 
@@ -96,9 +95,6 @@ private:
     int32 fLogicalHeight = 0;
     int32 fWidth = 0;
     int32 fHeight = 0;
-    // The picture the core shows from, as PrepareFrame was given it (the window's framebuffer,
-    // under its lock until ShowPieces returns): what a buffer lacks comes from there.
-    const Framebuffer* fShadow = nullptr;
     // While PollWindow runs: where input goes.
     WindowEvents* fEvents = nullptr;
     // Why presenting failed (no buffer could be made); reported by the next PollWindow.

@@ -150,9 +150,9 @@ void WaylandSurface::Damage(const PixelRect& rect)
     wl_surface_damage(fSurface, x0, y0, x1 - x0, y1 - y0);
 }
 
-WaylandSurface::ShowResult WaylandSurface::Show(
-    const Framebuffer& picture, const std::vector<FramePiece>& pieces, std::string* error)
+WaylandSurface::ShowResult WaylandSurface::Show(const Frame& frame, std::string* error)
 {
+    const Framebuffer& picture = *frame.picture;
     ShmBuffer* buffer = fPool.Acquire(picture.Width(), picture.Height(), error);
     if (!buffer)
         return error->empty() ? ShowResult::busy : ShowResult::failed;
@@ -161,24 +161,22 @@ WaylandSurface::ShowResult WaylandSurface::Show(
     // drawn over it. The sweep's bands lie side by side (this frame's beside the last one, which
     // this buffer lacks): copied as one rectangle, each row's pixels are touched once. A
     // rectangle inside one already copied is not copied again (a new buffer lacks everything).
-    const rgb_color* first = picture.Pixels().data();
-    const rgb_color* last = first + picture.Pixels().size();
-    auto ofPicture = [&](const FramePiece& piece) {
-        return std::greater_equal<const rgb_color*>()(piece.pixels, first)
-            && std::less<const rgb_color*>()(piece.pixels, last);
-    };
     fDamage.clear();
     fOrder.assign(buffer->Stale().begin(), buffer->Stale().end());
-    bool drawnOver = false;
-    for (const FramePiece& piece : pieces) {
+    for (const FramePiece& piece : frame.changed) {
         const PixelRect r = piece.rect & buffer->Rect();
         if (r.IsEmpty())
             continue;
         fDamage.push_back(r);
-        if (ofPicture(piece))
-            fOrder.push_back(r);
-        else
-            drawnOver = true;
+        fOrder.push_back(r);
+    }
+    bool drawnOver = false;
+    for (const FramePiece& piece : frame.overlay) {
+        const PixelRect r = piece.rect & buffer->Rect();
+        if (r.IsEmpty())
+            continue;
+        fDamage.push_back(r);
+        drawnOver = true;
     }
     MergeNeighbours(&fOrder);
     for (const PixelRect& rect : fOrder) {
@@ -192,8 +190,8 @@ WaylandSurface::ShowResult WaylandSurface::Show(
     // sent where it was (the read-out moved or gone) with nothing drawn over it.
     if (drawnOver) {
         fOver.clear();
-        for (const FramePiece& piece : pieces) {
-            if (ofPicture(piece) || piece.rect.IsEmpty())
+        for (const FramePiece& piece : frame.overlay) {
+            if (piece.rect.IsEmpty())
                 continue;
             Over over { piece.rect, {} };
             for (int32 y = 0; y < piece.rect.Height(); y++) {
@@ -204,9 +202,11 @@ WaylandSurface::ShowResult WaylandSurface::Show(
         }
     } else {
         std::erase_if(fOver, [&](const Over& over) {
-            for (const FramePiece& piece : pieces) {
-                if ((piece.rect & over.rect) == over.rect)
-                    return true;
+            for (const std::vector<FramePiece>* pieces : { &frame.changed, &frame.overlay }) {
+                for (const FramePiece& piece : *pieces) {
+                    if ((piece.rect & over.rect) == over.rect)
+                        return true;
+                }
             }
             return false;
         });

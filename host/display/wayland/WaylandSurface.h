@@ -6,6 +6,7 @@
 // fractional scaling, by a viewport over a buffer of the exact size.
 #pragma once
 
+#include "display/Frame.h"
 #include "display/FramePiece.h"
 #include "display/wayland/ShmBufferPool.h"
 #include "interface/Framebuffer.h"
@@ -52,12 +53,11 @@ public:
     // The outputs the surface is on, as the compositor last said.
     const std::vector<wl_output*>& Outputs() const { return fOutputs; }
 
-    // Copies `pieces` in order (each of `picture`, or of anything drawn over it such as the
-    // frame-rate read-out) into a free buffer, together with whatever that buffer lacks of what
-    // the screen shows (from `picture`), and commits it with only the pieces as damage and a
-    // frame callback. `error` says why on failed.
-    ShowResult Show(
-        const Framebuffer& picture, const std::vector<FramePiece>& pieces, std::string* error);
+    // Copies the frame's pieces of its picture into a free buffer, together with whatever that
+    // buffer lacks of what the screen shows (from the picture), then what is drawn over it (the
+    // frame-rate read-out), and commits it with only the pieces as damage and a frame callback.
+    // `error` says why on failed.
+    ShowResult Show(const Frame& frame, std::string* error);
     // Commits with no buffer: the role asks for its first configure so.
     void CommitEmpty();
     // Pixels copied into buffers so far (what was stale in a buffer included).

@@ -9,7 +9,7 @@
 #include "display/x11/X11Image.h"
 #include "display/x11/X11MonitorList.h"
 #include "display/x11/X11OwnWindow.h"
-#include "say.h"
+#include "support/SaverhostSay.h"
 
 #include <cerrno>
 #include <cmath>
@@ -433,11 +433,11 @@ bool X11Display::PrepareFrame(const Framebuffer& shadow, int32* width, int32* he
     return true;
 }
 
-bool X11Display::ShowPieces(const std::vector<FramePiece>& pieces)
+bool X11Display::ShowFrame(const Frame& frame)
 {
     if (!fImage || fConnection->Lost())
         return false;
-    fImage->Copy(pieces);
+    fImage->Copy(frame);
     return true;
 }
 

@@ -55,7 +55,7 @@ private:
     bool WindowVisible() override { return fViewable; }
     bool FrameWanted() override;
     bool PrepareFrame(const Framebuffer& shadow, int32* width, int32* height) override;
-    bool ShowPieces(const std::vector<FramePiece>& pieces) override;
+    bool ShowFrame(const Frame& frame) override;
     void SendFrame() override;
     void CloseWindow() override;
     // Readable when the server sent something. No request waits for an answer between

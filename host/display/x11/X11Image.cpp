@@ -136,16 +136,19 @@ bool X11Image::TakeCompletion(const xcb_generic_event_t& event)
     return true;
 }
 
-void X11Image::Copy(const std::vector<FramePiece>& pieces)
+void X11Image::Copy(const Frame& frame)
 {
     const PixelRect bounds { 0, 0, fWidth, fHeight };
     fCopied.clear();
-    for (const FramePiece& piece : pieces) {
-        const PixelRect rect = piece.rect & bounds;
-        if (rect.IsEmpty())
-            continue;
-        Convert(piece, rect);
-        fCopied.push_back(rect);
+    // The read-out last, over the picture.
+    for (const std::vector<FramePiece>* pieces : { &frame.changed, &frame.overlay }) {
+        for (const FramePiece& piece : *pieces) {
+            const PixelRect rect = piece.rect & bounds;
+            if (rect.IsEmpty())
+                continue;
+            Convert(piece, rect);
+            fCopied.push_back(rect);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 // link would hold the drawing thread up), so they wait there, converted, until Send.
 #pragma once
 
+#include "display/Frame.h"
 #include "display/FramePiece.h"
 #include "support/Types.h"
 
@@ -38,8 +39,9 @@ public:
     // Whether `event` is this image's put completing (it is then no longer busy).
     bool TakeCompletion(const xcb_generic_event_t& event);
 
-    // Converts the pieces into the image (clipped to it); Send then sends their rectangles.
-    void Copy(const std::vector<FramePiece>& pieces);
+    // Converts the frame's pieces into the image (clipped to it), the read-out's over the
+    // picture's; Send then sends their rectangles.
+    void Copy(const Frame& frame);
     void Send();
 
     // The connection is gone: nothing of it can be freed any more.

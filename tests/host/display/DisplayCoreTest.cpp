@@ -75,11 +75,13 @@ private:
     void RaiseWindow() override { raised++; }
     bool WindowVisible() override { return visible; }
     bool FrameWanted() override { return wantsFrame; }
-    bool ShowPieces(const std::vector<FramePiece>& pieces) override
+    bool ShowFrame(const Frame& frame) override
     {
         if (showFails)
             return false;
         frames.emplace_back();
+        std::vector<FramePiece> pieces = frame.changed;
+        pieces.insert(pieces.end(), frame.overlay.begin(), frame.overlay.end());
         for (const FramePiece& piece : pieces) {
             frames.back().push_back(piece.rect);
             if (window && window->IsLocked()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "display/Display.h"
+#include "display/DisplayDriver.h"
 #include "display/MonitorGeometry.h"
 
 #include <memory>
@@ -19,12 +20,7 @@
 std::unique_ptr<Display> create_display(
     const DisplayRequest& request, std::string* why, std::string* error);
 
-// The monitors of the driver that create_display would choose for `request`, without opening it:
-// B_OK with at least one; otherwise a status and, in `error`, a one-line reason (none for a driver
-// that has no monitors, as headless).
-status_t list_monitors(
-    const DisplayRequest& request, std::vector<MonitorGeometry>* monitors, std::string* error);
-
-// The name of the driver create_display would choose for `request` ("wayland", "x11",
-// "headless"), from the environment alone; null when none can run.
-const char* chosen_driver(const DisplayRequest& request);
+// The driver create_display would choose for `request`, from the environment alone, without
+// opening it; null when none can run. For a caller that asks one driver several things (its
+// name, its monitors, again while savers run) after choosing it once.
+const DisplayDriver* chosen_driver(const DisplayRequest& request);

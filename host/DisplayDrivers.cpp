@@ -1,6 +1,5 @@
-#include "display/DisplayDrivers.h"
+#include "DisplayDrivers.h"
 
-#include "display/DisplayDriver.h"
 #include "display/DisplayEnvironment.h"
 #include "display/headless/HeadlessDisplay.h"
 
@@ -132,24 +131,9 @@ std::unique_ptr<Display> create_display(
     return display;
 }
 
-status_t list_monitors(
-    const DisplayRequest& request, std::vector<MonitorGeometry>* monitors, std::string* error)
-{
-    monitors->clear();
-    set(error, "");
-    std::string passedOver;
-    std::string failure;
-    const DisplayDriver* driver = choose(request, &passedOver, &failure);
-    if (driver && driver->list_monitors)
-        return driver->list_monitors(monitors, error);
-    set(error, driver ? std::string("the ") + driver->name + " display has no monitors" : failure);
-    return B_UNSUPPORTED;
-}
-
-const char* chosen_driver(const DisplayRequest& request)
+const DisplayDriver* chosen_driver(const DisplayRequest& request)
 {
     std::string passedOver;
     std::string error;
-    const DisplayDriver* driver = choose(request, &passedOver, &error);
-    return driver ? driver->name : nullptr;
+    return choose(request, &passedOver, &error);
 }

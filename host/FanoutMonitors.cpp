@@ -1,0 +1,29 @@
+#include "FanoutMonitors.h"
+
+#include <cstring>
+
+FanoutMonitors::FanoutMonitors(const DisplayDriver& driver)
+    : fDriver(driver)
+    , fByName(std::strcmp(driver.name, "wayland") == 0)
+{ }
+
+std::vector<std::string> FanoutMonitors::List()
+{
+    std::vector<MonitorGeometry> monitors;
+    std::string error;
+    std::vector<std::string> names;
+    if (!fDriver.list_monitors || fDriver.list_monitors(&monitors, &error) != B_OK)
+        return names;
+    for (size_t i = 0; i < monitors.size(); i++) {
+        names.push_back(
+            fByName && !monitors[i].name.empty() ? monitors[i].name : std::to_string(i));
+        fDescribed[names.back()] = std::to_string(i) + ":" + monitors[i].name;
+    }
+    return names;
+}
+
+std::string FanoutMonitors::Described(const std::string& monitor) const
+{
+    const auto found = fDescribed.find(monitor);
+    return found == fDescribed.end() ? std::string() : found->second;
+}

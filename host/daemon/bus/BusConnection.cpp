@@ -7,16 +7,19 @@
 
 namespace saverhost {
 
-std::string bus_error_text(int error) { return std::strerror(error < 0 ? -error : error); }
+std::string bus_error_text(int error)
+{
+    return std::strerror(error < 0 ? -error : error);
+}
 
-std::unique_ptr<BusConnection> BusConnection::Open(Bus bus, const std::string& address,
-    std::string& why_not)
+std::unique_ptr<BusConnection> BusConnection::Open(
+    Bus bus, const std::string& address, std::string& why_not)
 {
     sd_bus* connection = nullptr;
     int result;
     if (address.empty()) {
-        result = bus == Bus::Session ? sd_bus_open_user(&connection)
-                                     : sd_bus_open_system(&connection);
+        result
+            = bus == Bus::Session ? sd_bus_open_user(&connection) : sd_bus_open_system(&connection);
     } else {
         result = sd_bus_new(&connection);
         if (result >= 0)
@@ -34,9 +37,15 @@ std::unique_ptr<BusConnection> BusConnection::Open(Bus bus, const std::string& a
     return std::unique_ptr<BusConnection>(new BusConnection(connection));
 }
 
-BusConnection::~BusConnection() { sd_bus_close_unref(fBus); }
+BusConnection::~BusConnection()
+{
+    sd_bus_close_unref(fBus);
+}
 
-int BusConnection::Fd() const { return fLost ? -1 : sd_bus_get_fd(fBus); }
+int BusConnection::Fd() const
+{
+    return fLost ? -1 : sd_bus_get_fd(fBus);
+}
 
 short BusConnection::Events() const
 {

@@ -23,8 +23,8 @@ public:
     // `address` empty: the session or system bus as the environment names it (sd-bus reads
     // DBUS_SESSION_BUS_ADDRESS, $XDG_RUNTIME_DIR/bus, DBUS_SYSTEM_BUS_ADDRESS). Null and the reason
     // in `why_not` when it cannot connect.
-    static std::unique_ptr<BusConnection> Open(Bus bus, const std::string& address,
-        std::string& why_not);
+    static std::unique_ptr<BusConnection> Open(
+        Bus bus, const std::string& address, std::string& why_not);
     ~BusConnection();
     BusConnection(const BusConnection&) = delete;
     BusConnection& operator=(const BusConnection&) = delete;

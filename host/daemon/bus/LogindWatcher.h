@@ -18,8 +18,8 @@ namespace saverhost {
 class LogindWatcher {
 public:
     // The system bus, or `address` (a test's own bus).
-    static std::unique_ptr<LogindWatcher> Open(DaemonControl& control, std::string& why_not,
-        const std::string& address = {});
+    static std::unique_ptr<LogindWatcher> Open(
+        DaemonControl& control, std::string& why_not, const std::string& address = {});
     ~LogindWatcher();
 
     int Fd() const { return fBus->Fd(); }

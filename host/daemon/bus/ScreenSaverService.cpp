@@ -9,19 +9,22 @@ namespace saverhost {
 
 namespace {
 
-constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
-constexpr const char* kPaths[] = { "/org/freedesktop/ScreenSaver", "/ScreenSaver" };
-// Bounds on what one caller may make the daemon keep: a misbehaving program that inhibits in a
-// loop, or names itself with a megabyte, is refused rather than grows the daemon.
-constexpr size_t kMaxPerOwner = 64;
-constexpr size_t kMaxText = 1024;
+    constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
+    constexpr const char* kPaths[] = { "/org/freedesktop/ScreenSaver", "/ScreenSaver" };
+    // Bounds on what one caller may make the daemon keep: a misbehaving program that inhibits in a
+    // loop, or names itself with a megabyte, is refused rather than grows the daemon.
+    constexpr size_t kMaxPerOwner = 64;
+    constexpr size_t kMaxText = 1024;
 
-ScreenSaverService& service(void* self) { return *static_cast<ScreenSaverService*>(self); }
+    ScreenSaverService& service(void* self)
+    {
+        return *static_cast<ScreenSaverService*>(self);
+    }
 
-uint32_t seconds_of(std::chrono::seconds seconds)
-{
-    return static_cast<uint32_t>(std::clamp<int64_t>(seconds.count(), 0, UINT32_MAX));
-}
+    uint32_t seconds_of(std::chrono::seconds seconds)
+    {
+        return static_cast<uint32_t>(std::clamp<int64_t>(seconds.count(), 0, UINT32_MAX));
+    }
 
 } // namespace
 
@@ -34,32 +37,34 @@ const sd_bus_vtable ScreenSaverService::kVtable[] = {
     SD_BUS_METHOD("GetActiveTime", "", "u", OnGetActiveTime, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("GetSessionIdleTime", "", "u", OnGetSessionIdleTime, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Lock", "", "", OnLock, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("SimulateUserActivity", "", "", OnSimulateUserActivity,
-        SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD(
+        "SimulateUserActivity", "", "", OnSimulateUserActivity, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_SIGNAL("ActiveChanged", "b", 0),
     SD_BUS_VTABLE_END,
 };
 
-std::unique_ptr<ScreenSaverService> ScreenSaverService::Open(DaemonControl& control,
-    std::string& why_not, const std::string& address)
+std::unique_ptr<ScreenSaverService> ScreenSaverService::Open(
+    DaemonControl& control, std::string& why_not, const std::string& address)
 {
     std::string reason;
     auto bus = BusConnection::Open(BusConnection::Bus::Session, address, reason);
     if (!bus) {
-        why_not = "no session bus (" + reason + "): applications cannot keep the saver off "
-                  "through " + kName;
+        why_not = "no session bus (" + reason
+            + "): applications cannot keep the saver off "
+              "through "
+            + kName;
         return nullptr;
     }
     std::unique_ptr<ScreenSaverService> created(new ScreenSaverService(control, std::move(bus)));
     sd_bus* connection = created->fBus->Get();
     for (size_t i = 0; i < std::size(kPaths); i++) {
         sd_bus_slot* slot = nullptr;
-        int result = sd_bus_add_object_vtable(connection, &slot, kPaths[i], kInterface, kVtable,
-            created.get());
+        int result = sd_bus_add_object_vtable(
+            connection, &slot, kPaths[i], kInterface, kVtable, created.get());
         created->fObjects[i].reset(slot);
         if (result < 0) {
-            why_not = std::string("cannot offer ") + kName + " on the session bus: "
-                + bus_error_text(result);
+            why_not = std::string("cannot offer ") + kName
+                + " on the session bus: " + bus_error_text(result);
             return nullptr;
         }
     }
@@ -77,8 +82,8 @@ std::unique_ptr<ScreenSaverService> ScreenSaverService::Open(DaemonControl& cont
         return nullptr;
     }
     if (result < 0) {
-        why_not = std::string("cannot own ") + kName + " on the session bus: "
-            + bus_error_text(result);
+        why_not
+            = std::string("cannot own ") + kName + " on the session bus: " + bus_error_text(result);
         return nullptr;
     }
     return created;
@@ -123,7 +128,10 @@ void ScreenSaverService::ActiveChanged(bool active)
         sd_bus_emit_signal(fBus->Get(), path, kInterface, "ActiveChanged", "b", value);
 }
 
-void ScreenSaverService::Publish() { fControl.SetInhibitors(fInhibitors); }
+void ScreenSaverService::Publish()
+{
+    fControl.SetInhibitors(fInhibitors);
+}
 
 size_t ScreenSaverService::CountOf(const std::string& owner) const
 {
@@ -143,8 +151,8 @@ void ScreenSaverService::WatchOwner(const std::string& owner)
                        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='"
         + owner + "'";
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match_async(fBus->Get(), &slot, rule.c_str(), OnNameOwnerChanged,
-            OnMatchInstalled, watch.get())
+    if (sd_bus_add_match_async(
+            fBus->Get(), &slot, rule.c_str(), OnNameOwnerChanged, OnMatchInstalled, watch.get())
         >= 0)
         watch->match.reset(slot);
     fWatches[owner] = std::move(watch);
@@ -152,7 +160,8 @@ void ScreenSaverService::WatchOwner(const std::string& owner)
 
 void ScreenSaverService::Forget(const std::string& owner)
 {
-    std::erase_if(fInhibitors, [&](const Inhibitor& inhibitor) { return inhibitor.owner == owner; });
+    std::erase_if(
+        fInhibitors, [&](const Inhibitor& inhibitor) { return inhibitor.owner == owner; });
     auto found = fWatches.find(owner);
     if (found != fWatches.end()) {
         fRetired.push_back(std::move(found->second));
@@ -211,8 +220,8 @@ int ScreenSaverService::OnUnInhibit(sd_bus_message* message, void* self, sd_bus_
     if (found == me.fInhibitors.end())
         return sd_bus_reply_method_return(message, "");
     if (!sender || found->owner != sender)
-        return sd_bus_error_setf(error, SD_BUS_ERROR_ACCESS_DENIED,
-            "cookie %u belongs to another connection", cookie);
+        return sd_bus_error_setf(
+            error, SD_BUS_ERROR_ACCESS_DENIED, "cookie %u belongs to another connection", cookie);
     std::string owner = found->owner;
     me.fInhibitors.erase(found);
     if (me.CountOf(owner) == 0)
@@ -240,13 +249,14 @@ int ScreenSaverService::OnSetActive(sd_bus_message* message, void* self, sd_bus_
 
 int ScreenSaverService::OnGetActiveTime(sd_bus_message* message, void* self, sd_bus_error*)
 {
-    return sd_bus_reply_method_return(message, "u", seconds_of(service(self).fControl.ActiveTime()));
+    return sd_bus_reply_method_return(
+        message, "u", seconds_of(service(self).fControl.ActiveTime()));
 }
 
 int ScreenSaverService::OnGetSessionIdleTime(sd_bus_message* message, void* self, sd_bus_error*)
 {
-    return sd_bus_reply_method_return(message, "u",
-        seconds_of(service(self).fControl.SessionIdleTime()));
+    return sd_bus_reply_method_return(
+        message, "u", seconds_of(service(self).fControl.SessionIdleTime()));
 }
 
 int ScreenSaverService::OnLock(sd_bus_message* message, void* self, sd_bus_error*)

@@ -25,8 +25,8 @@ public:
 
     // Connects to the session bus (or `address`) and takes the name. Null, with one line in
     // `why_not`, when there is no session bus or another program has the name.
-    static std::unique_ptr<ScreenSaverService> Open(DaemonControl& control, std::string& why_not,
-        const std::string& address = {});
+    static std::unique_ptr<ScreenSaverService> Open(
+        DaemonControl& control, std::string& why_not, const std::string& address = {});
     ~ScreenSaverService() override;
 
     int Fd() const { return fBus->Fd(); }

@@ -110,6 +110,9 @@ enum : uint32 {
     kConfig = 1 << 1,
     kInfo = 1 << 2,
     kList = 1 << 3,
+    kDaemon = 1 << 4,
+    // The requests to a running daemon, which take nothing.
+    kRequest = 1 << 5,
     kRun = kSave | kConfig,
 };
 
@@ -129,6 +132,15 @@ constexpr CommandSpec kCommands[] = {
         "info   [--icons DIR] [ADDON]  print the add-on's metadata" },
     { "list", HostCommand::list, kList,
         "list                          list the add-ons in the search folders" },
+    { "daemon", HostCommand::daemon, kDaemon,
+        "daemon [--check]              be the session's screen saver" },
+    { "activate", HostCommand::activate, kRequest,
+        "activate                      ask the daemon to start the saver now" },
+    { "deactivate", HostCommand::deactivate, kRequest,
+        "deactivate                    end the saver, as a key would" },
+    { "lock", HostCommand::lock, kRequest, "lock                          lock the screen now" },
+    { "status", HostCommand::status, kRequest,
+        "status                        what the daemon does, and who keeps the saver off" },
 };
 
 struct ParseState {
@@ -354,6 +366,9 @@ const OptionSpec kOptions[] = {
             s.options.iconsDir = v;
             return true;
         } },
+    { "--check", nullptr, kDaemon, false,
+        "read the settings file, print the settings in effect and exit (2 when a line is bad)",
+        [](const std::string&, ParseState& s, std::string*) { return s.options.check = true; } },
 };
 
 // Pairs that cannot both hold: each names a place for the picture, or two that exclude each other.
@@ -512,8 +527,8 @@ bool CommandLine::Parse(
         }
     }
 
-    if (o.command == HostCommand::list && args.size() > 1)
-        return fail(error, "'list' takes no options and no add-on ('" + args[1] + "')");
+    if ((chosen->mask & (kList | kRequest)) != 0 && args.size() > 1)
+        return fail(error, "'" + command + "' takes no options and no add-on ('" + args[1] + "')");
 
     ParseState state { o };
     // The options given, by the name the usage shows, with the spelling used.
@@ -527,6 +542,9 @@ bool CommandLine::Parse(
             continue;
         }
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (chosen->mask == kDaemon)
+                return fail(
+                    error, "'daemon' takes its add-on from its settings file, not '" + arg + "'");
             if (addonGiven)
                 return fail(error, "more than one add-on given ('" + o.addon + "', '" + arg + "')");
             if (arg.empty())
@@ -587,8 +605,8 @@ std::vector<CommandLine::OptionText> CommandLine::Options()
 {
     std::vector<OptionText> options;
     for (const OptionSpec& option : kOptions)
-        options.push_back(
-            { option.name, option.argument, option.singleDash, (option.commands & kInfo) != 0 });
+        options.push_back({ option.name, option.argument, option.singleDash,
+            (option.commands & kInfo) != 0, (option.commands & kDaemon) != 0 });
     return options;
 }
 
@@ -603,7 +621,8 @@ std::string CommandLine::Usage()
     const struct {
         uint32 mask;
         const char* heading;
-    } sections[] = { { kRun, "options of save and config:" }, { kInfo, "options of info:" } };
+    } sections[] = { { kRun, "options of save and config:" }, { kInfo, "options of info:" },
+        { kDaemon, "options of daemon:" } };
     for (const auto& section : sections) {
         usage += std::string("\n") + section.heading + "\n";
         for (const OptionSpec& option : kOptions) {

@@ -14,6 +14,12 @@ enum class HostCommand {
     config,
     info,
     list,
+    // The screen saver of the session, and the requests to it.
+    daemon,
+    activate,
+    deactivate,
+    lock,
+    status,
     help,
     version,
 };
@@ -60,6 +66,9 @@ struct HostOptions {
 
     // info
     std::string iconsDir;
+
+    // daemon: print the settings in effect and exit.
+    bool check = false;
 };
 
 class CommandLine {
@@ -91,6 +100,8 @@ public:
         bool singleDash;
         // An option of info; otherwise of save and config.
         bool ofInfo;
+        // An option of daemon.
+        bool ofDaemon;
     };
     static std::vector<OptionText> Options();
 

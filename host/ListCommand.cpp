@@ -53,6 +53,19 @@ int addon_files(const std::string& folder, std::vector<std::string>* names)
 
 } // namespace
 
+std::vector<std::string> addon_paths(const std::vector<std::string>& folders)
+{
+    std::vector<std::string> paths;
+    for (const std::string& folder : folders) {
+        std::vector<std::string> names;
+        if (addon_files(folder, &names) != 0)
+            continue;
+        for (const std::string& name : names)
+            paths.push_back((std::filesystem::path(folder) / name).string());
+    }
+    return paths;
+}
+
 std::string list_addons(const std::vector<std::string>& folders, const std::string& defaultPath)
 {
     std::string out;

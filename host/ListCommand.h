@@ -14,6 +14,9 @@
 // version.
 std::string list_addons(const std::vector<std::string>& folders, const std::string& defaultPath);
 
+// The paths of the add-ons `list` shows, in its order.
+std::vector<std::string> addon_paths(const std::vector<std::string>& folders);
+
 // Prints the listing of `folders` with the add-on that `save` would run as the default. Returns
 // the exit status: 0, also when some files are unreadable.
 int run_list(const std::vector<std::string>& folders);

@@ -30,23 +30,24 @@ SettingsStore::SettingsStore(std::string path, std::string fdFolder)
     , fFdFolder(std::move(fdFolder))
 { }
 
+std::string SettingsStore::Folder(std::string* error)
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg) + "/saverhost";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        if (error)
+            *error = "no folder for the settings: set XDG_CONFIG_HOME or HOME, or use --settings";
+        return std::string();
+    }
+    return std::string(home) + "/.config/saverhost";
+}
+
 std::string SettingsStore::DefaultPath(const std::string& addonFileName, std::string* error)
 {
-    std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] != '/') {
-            if (error)
-                *error
-                    = "no folder for the settings: set XDG_CONFIG_HOME or HOME, or use --settings";
-            return std::string();
-        }
-        base = std::string(home) + "/.config";
-    }
-    return base + "/saverhost/" + addonFileName + ".settings";
+    const std::string folder = Folder(error);
+    return folder.empty() ? folder : folder + "/" + addonFileName + ".settings";
 }
 
 void* SettingsStore::Load(size_t* size, std::string* warning) const

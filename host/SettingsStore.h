@@ -31,6 +31,8 @@ public:
     // $XDG_CONFIG_HOME/saverhost/<addonFileName>.settings, with ~/.config when XDG_CONFIG_HOME is
     // unset, empty or not absolute. Empty, with `error` set, when neither it nor HOME is usable.
     static std::string DefaultPath(const std::string& addonFileName, std::string* error);
+    // The folder of saverhost's settings: $XDG_CONFIG_HOME/saverhost, or ~/.config/saverhost.
+    static std::string Folder(std::string* error);
 
     const std::string& Path() const { return fPath; }
 

@@ -34,6 +34,9 @@ constexpr UsageTables::Row kEnvironment[] = {
     { "XSCREENSAVER_WINDOW", "the window to draw into, as --window-id" },
     { "XDG_CONFIG_HOME", "where the settings folder is (default $HOME/.config)" },
     { "HOME", "used for the settings folder when XDG_CONFIG_HOME is not set" },
+    { "XDG_RUNTIME_DIR",
+        "where saverhost daemon keeps its control socket, which activate, deactivate, lock and "
+        "status reach" },
     { StopWatchdog::kTimeoutVariable,
         "milliseconds a call into the add-on, a frame or the window close may take before exit "
         "status 3 (default 5000)" },

@@ -5,6 +5,8 @@
 #include "MonitorFanout.h"
 #include "SaverSession.h"
 #include "SignalWatcher.h"
+#include "daemon/ControlClient.h"
+#include "daemon/DaemonCommand.h"
 #include "info/InfoCommand.h"
 #include "say.h"
 
@@ -62,6 +64,13 @@ int run(int argc, char** argv, int* endedBy)
         return 0;
     case HostCommand::list:
         return run_list(AddonLocator::DefaultFolders());
+    case HostCommand::daemon:
+        return run_daemon(options.check);
+    case HostCommand::activate:
+    case HostCommand::deactivate:
+    case HostCommand::lock:
+    case HostCommand::status:
+        return ControlClient::Run(args[0]);
     default:
         break;
     }

@@ -1,5 +1,6 @@
 #include "FakeCompositor.h"
 
+#include "ext-idle-notify-v1-server-protocol.h"
 #include "fractional-scale-v1-server-protocol.h"
 #include "viewporter-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
@@ -23,7 +24,7 @@ void destroy(wl_client*, wl_resource* resource)
 }
 
 // Requests the fake does nothing about.
-constexpr auto ignore = [](auto...) { };
+constexpr auto ignore = [](auto...) {};
 
 } // namespace
 
@@ -136,8 +137,8 @@ struct FakeCompositor::Handlers {
         static const struct wl_output_interface implementation = { .release = destroy };
         wl_resource* output = wl_resource_create(client, &wl_output_interface, version, id);
         wl_resource_set_implementation(output, &implementation, nullptr, nullptr);
-        wl_output_send_geometry(output, 0, 0, 320, 240, WL_OUTPUT_SUBPIXEL_UNKNOWN, "test",
-            "fake", WL_OUTPUT_TRANSFORM_NORMAL);
+        wl_output_send_geometry(output, 0, 0, 320, 240, WL_OUTPUT_SUBPIXEL_UNKNOWN, "test", "fake",
+            WL_OUTPUT_TRANSFORM_NORMAL);
         wl_output_send_mode(output, WL_OUTPUT_MODE_CURRENT, kWidth, kHeight, 60000);
         if (version >= 2) {
             wl_output_send_scale(output, 1);
@@ -219,7 +220,8 @@ struct FakeCompositor::Handlers {
     static void GetFractionalScale(
         wl_client* client, wl_resource* manager, uint32_t id, wl_resource*)
     {
-        static const struct wp_fractional_scale_v1_interface implementation = { .destroy = destroy };
+        static const struct wp_fractional_scale_v1_interface implementation
+            = { .destroy = destroy };
         auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(manager));
         wl_resource* scale = wl_resource_create(client, &wp_fractional_scale_v1_interface, 1, id);
         wl_resource_set_implementation(scale, &implementation, nullptr, nullptr);
@@ -235,6 +237,66 @@ struct FakeCompositor::Handlers {
         wl_resource* resource
             = wl_resource_create(client, &wp_fractional_scale_manager_v1_interface, 1, id);
         wl_resource_set_implementation(resource, &implementation, data, nullptr);
+    }
+
+    static void BindSeat(wl_client* client, void*, uint32_t version, uint32_t id)
+    {
+        static const struct wl_seat_interface implementation = {
+            .get_pointer = ignore,
+            .get_keyboard = ignore,
+            .get_touch = ignore,
+            .release = destroy,
+        };
+        wl_resource* seat = wl_resource_create(client, &wl_seat_interface, version, id);
+        wl_resource_set_implementation(seat, &implementation, nullptr, nullptr);
+        wl_seat_send_capabilities(seat, 0);
+    }
+
+    static void GetIdleNotification(
+        wl_client* client, wl_resource* notifier, uint32_t id, uint32_t timeout, wl_resource*)
+    {
+        auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(notifier));
+        static const struct ext_idle_notification_v1_interface implementation = {
+            .destroy = destroy,
+        };
+        wl_resource* notification
+            = wl_resource_create(client, &ext_idle_notification_v1_interface, 1, id);
+        wl_resource_set_implementation(notification, &implementation, self,
+            [](wl_resource* r) { wl_list_remove(wl_resource_get_link(r)); });
+        wl_list_insert(self->fNotifications.prev, wl_resource_get_link(notification));
+        {
+            std::lock_guard<std::mutex> lock(self->fSizesLock);
+            self->fIdleTimeouts.push_back(timeout);
+        }
+        if (self->fIdle.load())
+            ext_idle_notification_v1_send_idled(notification);
+    }
+
+    static void BindIdleNotifier(wl_client* client, void* data, uint32_t version, uint32_t id)
+    {
+        static const struct ext_idle_notifier_v1_interface implementation = {
+            .destroy = destroy,
+            .get_idle_notification = GetIdleNotification,
+        };
+        wl_resource* notifier
+            = wl_resource_create(client, &ext_idle_notifier_v1_interface, version, id);
+        wl_resource_set_implementation(notifier, &implementation, data, nullptr);
+    }
+
+    static int IdleChanged(int fd, uint32_t, void* data)
+    {
+        auto* self = static_cast<FakeCompositor*>(data);
+        uint64_t count;
+        [[maybe_unused]] ssize_t got = read(fd, &count, sizeof count);
+        wl_resource* notification;
+        wl_resource_for_each(notification, &self->fNotifications)
+        {
+            if (self->fIdle.load())
+                ext_idle_notification_v1_send_idled(notification);
+            else
+                ext_idle_notification_v1_send_resumed(notification);
+        }
+        return 0;
     }
 
     static void BindWmBase(wl_client* client, void*, uint32_t version, uint32_t id)
@@ -276,6 +338,15 @@ FakeCompositor::FakeCompositor(const std::string& folder, Options options)
         wl_global_create(fDisplay, &wp_fractional_scale_manager_v1_interface, 1, this,
             Handlers::BindFractionalScale);
     }
+    wl_list_init(&fNotifications);
+    if (fOptions.idleNotifier) {
+        wl_global_create(fDisplay, &wl_seat_interface, 5, this, Handlers::BindSeat);
+        wl_global_create(
+            fDisplay, &ext_idle_notifier_v1_interface, 1, this, Handlers::BindIdleNotifier);
+        fIdleFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        fIdleSource = wl_event_loop_add_fd(wl_display_get_event_loop(fDisplay), fIdleFd,
+            WL_EVENT_READABLE, Handlers::IdleChanged, this);
+    }
     fStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     fStopSource = wl_event_loop_add_fd(
         wl_display_get_event_loop(fDisplay), fStopFd, WL_EVENT_READABLE,
@@ -297,12 +368,16 @@ FakeCompositor::~FakeCompositor()
     }
     if (fStopSource)
         wl_event_source_remove(fStopSource);
+    if (fIdleSource)
+        wl_event_source_remove(fIdleSource);
     if (fDisplay) {
         wl_display_destroy_clients(fDisplay);
         wl_display_destroy(fDisplay);
     }
     if (fStopFd >= 0)
         close(fStopFd);
+    if (fIdleFd >= 0)
+        close(fIdleFd);
     unlink(fSocket.c_str());
 }
 
@@ -310,4 +385,17 @@ FakeCompositor::Sizes FakeCompositor::LastSizes()
 {
     std::lock_guard<std::mutex> lock(fSizesLock);
     return fSizes;
+}
+
+void FakeCompositor::SetIdle(bool idle)
+{
+    fIdle = idle;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(fIdleFd, &one, sizeof(one));
+}
+
+std::vector<uint32_t> FakeCompositor::IdleTimeouts()
+{
+    std::lock_guard<std::mutex> lock(fSizesLock);
+    return fIdleTimeouts;
 }

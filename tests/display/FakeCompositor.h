@@ -2,7 +2,8 @@
 // output, wl_shm, and xdg-shell windows that it configures at once and whose frames it takes
 // (releasing each buffer, answering each frame callback). It shows nothing; it is for what the
 // compositors at hand do too rarely or not at all: a protocol error in the middle of a run, no
-// shell, fractional scaling (which neither sway 1.7 nor weston 10 offers).
+// shell, fractional scaling (which neither sway 1.7 nor weston 10 offers), and idle time through
+// ext-idle-notify-v1 (which sway 1.7 does not offer either), idle and back when the test says.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+#include <wayland-util.h>
 
 struct wl_display;
 struct wl_event_source;
@@ -25,6 +28,8 @@ public:
         // Offer fractional scaling (with the viewporter) and prefer this scale, in 120ths;
         // 0: neither.
         uint32_t preferredScale120 = 0;
+        // Offer a seat and ext_idle_notifier_v1.
+        bool idleNotifier = false;
     };
 
     // The size of the last buffer committed, and of the viewport's destination (0 x 0: none).
@@ -46,6 +51,11 @@ public:
     int Frames() const { return fFrames.load(); }
     Sizes LastSizes();
 
+    // Tells every idle notification that the seat is idle (idled) or in use again (resumed).
+    void SetIdle(bool idle);
+    // The timeout of every idle notification asked for so far, in milliseconds, oldest first.
+    std::vector<uint32_t> IdleTimeouts();
+
     // For the request handlers.
     struct Handlers;
 
@@ -60,4 +70,11 @@ private:
     std::mutex fSizesLock;
     Sizes fSizes;
     std::thread fThread;
+    // SetIdle's word to the compositor's thread.
+    int fIdleFd = -1;
+    wl_event_source* fIdleSource = nullptr;
+    std::atomic<bool> fIdle { false };
+    std::vector<uint32_t> fIdleTimeouts;
+    // The live notifications; the compositor's thread only.
+    wl_list fNotifications;
 };

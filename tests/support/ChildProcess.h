@@ -46,6 +46,8 @@ public:
     // StartError() and Wait() then say why.
     bool Start(const std::string& program, const std::vector<std::string>& args);
     const std::string& StartError() const { return fStartError; }
+    // Where its stderr goes, to read while it runs.
+    const std::string& ErrPath() const { return fErrPath; }
     pid_t Pid() const { return fPid; }
     // Whether it is still running (reaps it when it has ended).
     bool Running();

@@ -139,6 +139,19 @@ int Daemon::Run()
                 } });
     }
 
+    // Without the session bus only the compositor's inhibitors count; without logind the desktop
+    // locks on sleep, if anything does, and that goes without saying.
+    fScreenSaver = saverhost::ScreenSaverService::Open(*this, why);
+    if (fScreenSaver) {
+        fLoop.Add(PollLoop::Of(*fScreenSaver));
+        AddObserver(fScreenSaver.get());
+    } else {
+        say(why);
+    }
+    fLogind = saverhost::LogindWatcher::Open(*this, why);
+    if (fLogind)
+        fLoop.Add(PollLoop::Of(*fLogind));
+
     say("watching " + fIdle->Name() + ": the saver starts after "
         + DaemonSettings::FormatDuration(fSettings.timeout) + " idle");
     if (!fLoop.Run()) {
@@ -518,8 +531,9 @@ std::string Daemon::Answer(const std::string& request)
     } else {
         out += "inhibitors:\n";
         for (const saverhost::Inhibitor& inhibitor : fInhibitors) {
-            out += "  " + inhibitor.application + ": " + inhibitor.reason + " (since "
-                + clock_time(inhibitor.since) + ", " + inhibitor.owner + ")\n";
+            // As the callers named themselves: never raw to the terminal.
+            out += "  " + printable(inhibitor.application) + ": " + printable(inhibitor.reason)
+                + " (since " + clock_time(inhibitor.since) + ", " + inhibitor.owner + ")\n";
         }
     }
     return out;

@@ -9,6 +9,8 @@
 #include "IdleSource.h"
 #include "PollLoop.h"
 #include "WatchedChild.h"
+#include "bus/LogindWatcher.h"
+#include "bus/ScreenSaverService.h"
 #include "host/daemon/DaemonControl.h"
 
 #include <chrono>
@@ -101,4 +103,8 @@ private:
     bool fLockedThisTime = false;
     std::vector<std::function<void()>> fLockedCallbacks;
     bool fScreensOff = false;
+    // The doors on the buses, where they could be had; they go first, while the daemon they
+    // call and tell is whole.
+    std::unique_ptr<saverhost::ScreenSaverService> fScreenSaver;
+    std::unique_ptr<saverhost::LogindWatcher> fLogind;
 };

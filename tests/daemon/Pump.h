@@ -1,5 +1,5 @@
 // The test's stand-in for the daemon's poll loop: one poll over the bus doors under test and the
-// channels to the test's own processes, until a condition holds.
+// channels to the test's own processes, until a condition holds. What it polls must outlive it.
 #pragma once
 
 #include <chrono>

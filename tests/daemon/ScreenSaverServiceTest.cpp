@@ -98,7 +98,7 @@ TEST_F(ScreenSaverServiceTest, ACallerThatGoesTakesItsInhibitorsWithIt)
     ASSERT_TRUE(InhibitorsDropTo(1)) << fControl.inhibitors.size() << " inhibitors left";
     EXPECT_EQ(fControl.inhibitors[0].owner, staying->Name());
 
-    staying.reset();
+    staying->Kill();
     EXPECT_TRUE(InhibitorsDropTo(0));
 }
 

@@ -278,6 +278,9 @@ void Daemon::OnSaverEnded(WatchedChild* child)
         if (!ended_cleanly(status))
             say("the saver (pid " + std::to_string(pid) + ") " + WatchedChild::Describe(status)
                 + "; the daemon goes on");
+        else
+            // It ended by itself, on input: the user is back, whatever the idle source has said.
+            fSeatIdle = false;
         fSaver.reset();
         if (fActive)
             SetActiveState(false);

@@ -89,10 +89,19 @@ void X11IdleSource::Handle()
     while (xcb_generic_event_t* event = xcb_poll_for_event(fConnection)) {
         if ((event->response_type & 0x7f) == fFirstEvent + XCB_SCREENSAVER_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_screensaver_notify_event_t*>(event);
-            if (notify->state == XCB_SCREENSAVER_STATE_ON && fListener.idle)
-                fListener.idle();
-            else if (notify->state == XCB_SCREENSAVER_STATE_OFF && fListener.resumed)
-                fListener.resumed();
+            if (notify->state == XCB_SCREENSAVER_STATE_ON) {
+                // The server's saver gives way at once: the savers' windows do not show while
+                // it is on. The end this brings is ours, not the user's.
+                fOwnReset = true;
+                xcb_force_screen_saver(fConnection, XCB_SCREEN_SAVER_RESET);
+                xcb_flush(fConnection);
+                if (fListener.idle)
+                    fListener.idle();
+            } else if (notify->state == XCB_SCREENSAVER_STATE_OFF) {
+                if (!fOwnReset && fListener.resumed)
+                    fListener.resumed();
+                fOwnReset = false;
+            }
         }
         free(event);
     }

@@ -1,8 +1,10 @@
 // The X server's idle time through the MIT-SCREEN-SAVER extension: the server's own screen-saver
-// timer, set to the timeout, tells when it fires and when input (or an application's
-// XResetScreenSaver, `xdg-screensaver reset`) ends it. The server is told that the saver is an
-// external one (a 1x1 input-only window), so it blanks nothing itself. The screens go off and on
-// through DPMS. The server's own settings are put back at the end.
+// timer, set to the timeout, tells when it fires; input and an application's XResetScreenSaver
+// (`xdg-screensaver reset`) start its count again. The server is told that the saver is an
+// external one (a 1x1 input-only window), and its saver is ended as soon as it comes, since the
+// savers' windows would not show under it: while they run, their own exit on input tells that the
+// user is back. The screens go off and on through DPMS. The server's own settings are put back at
+// the end.
 #pragma once
 
 #include "IdleSource.h"
@@ -35,6 +37,8 @@ private:
     uint8_t fFirstEvent = 0;
     bool fDpms = false;
     bool fFailed = false;
+    // The server's saver was ended here, not by input: its off is no news.
+    bool fOwnReset = false;
     // The server's settings before, for the end.
     int16_t fOldTimeout = 0, fOldInterval = 0;
     uint8_t fOldBlanking = 0, fOldExposures = 0;

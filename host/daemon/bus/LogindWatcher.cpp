@@ -4,55 +4,55 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace saverhost {
-
 namespace {
 
-    constexpr const char* kLogind = "org.freedesktop.login1";
-    constexpr const char* kManagerPath = "/org/freedesktop/login1";
-    constexpr const char* kManager = "org.freedesktop.login1.Manager";
+constexpr const char* kLogind = "org.freedesktop.login1";
+constexpr const char* kManagerPath = "/org/freedesktop/login1";
+constexpr const char* kManager = "org.freedesktop.login1.Manager";
 
-    LogindWatcher& watcher(void* self)
-    {
-        return *static_cast<LogindWatcher*>(self);
-    }
+saverhost::LogindWatcher& watcher(void* self)
+{
+    return *static_cast<saverhost::LogindWatcher*>(self);
+}
 
-    // This session's object path: the one XDG_SESSION_ID names, else the session this process
-    // belongs to, else (a service of the user's manager belongs to none) the user's graphical
-    // session, which logind calls "auto".
-    std::string find_session(sd_bus* bus, std::string& why_not)
-    {
-        const char* id = std::getenv("XDG_SESSION_ID");
-        for (int step = 0; step < 3; step++) {
-            sd_bus_message* reply = nullptr;
-            sd_bus_error error = SD_BUS_ERROR_NULL;
-            int result;
-            if (step == 0 && !(id && *id))
-                continue;
-            if (step == 1)
-                result = sd_bus_call_method(bus, kLogind, kManagerPath, kManager, "GetSessionByPID",
-                    &error, &reply, "u", static_cast<uint32_t>(getpid()));
-            else
-                result = sd_bus_call_method(bus, kLogind, kManagerPath, kManager, "GetSession",
-                    &error, &reply, "s", step == 0 ? id : "auto");
-            const char* path = nullptr;
-            if (result >= 0 && sd_bus_message_read(reply, "o", &path) >= 0) {
-                std::string found = path;
-                sd_bus_message_unref(reply);
-                return found;
-            }
-            why_not = error.message ? error.message : bus_error_text(result);
-            // logind not there at all: no point in asking again.
-            bool absent = sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN);
-            sd_bus_error_free(&error);
+// This session's object path: the one XDG_SESSION_ID names, else the session this process
+// belongs to, else (a service of the user's manager belongs to none) the user's graphical
+// session, which logind calls "auto".
+std::string find_session(sd_bus* bus, std::string& why_not)
+{
+    const char* id = std::getenv("XDG_SESSION_ID");
+    for (int step = 0; step < 3; step++) {
+        sd_bus_message* reply = nullptr;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        int result;
+        if (step == 0 && !(id && *id))
+            continue;
+        if (step == 1)
+            result = sd_bus_call_method(bus, kLogind, kManagerPath, kManager, "GetSessionByPID",
+                &error, &reply, "u", static_cast<uint32_t>(getpid()));
+        else
+            result = sd_bus_call_method(bus, kLogind, kManagerPath, kManager, "GetSession", &error,
+                &reply, "s", step == 0 ? id : "auto");
+        const char* path = nullptr;
+        if (result >= 0 && sd_bus_message_read(reply, "o", &path) >= 0) {
+            std::string found = path;
             sd_bus_message_unref(reply);
-            if (absent)
-                break;
+            return found;
         }
-        return {};
+        why_not = error.message ? error.message : saverhost::bus_error_text(result);
+        // logind not there at all: no point in asking again.
+        bool absent = sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN);
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(reply);
+        if (absent)
+            break;
     }
+    return {};
+}
 
 } // namespace
+
+namespace saverhost {
 
 std::unique_ptr<LogindWatcher> LogindWatcher::Open(
     DaemonControl& control, std::string& why_not, const std::string& address)

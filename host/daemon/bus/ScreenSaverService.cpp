@@ -5,28 +5,28 @@
 #include <algorithm>
 #include <sys/types.h>
 
-namespace saverhost {
-
 namespace {
 
-    constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
-    constexpr const char* kPaths[] = { "/org/freedesktop/ScreenSaver", "/ScreenSaver" };
-    // Bounds on what one caller may make the daemon keep: a misbehaving program that inhibits in a
-    // loop, or names itself with a megabyte, is refused rather than grows the daemon.
-    constexpr size_t kMaxPerOwner = 64;
-    constexpr size_t kMaxText = 1024;
+constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
+constexpr const char* kPaths[] = { "/org/freedesktop/ScreenSaver", "/ScreenSaver" };
+// Bounds on what one caller may make the daemon keep: a misbehaving program that inhibits in a
+// loop, or names itself with a megabyte, is refused rather than grows the daemon.
+constexpr size_t kMaxPerOwner = 64;
+constexpr size_t kMaxText = 1024;
 
-    ScreenSaverService& service(void* self)
-    {
-        return *static_cast<ScreenSaverService*>(self);
-    }
+saverhost::ScreenSaverService& service(void* self)
+{
+    return *static_cast<saverhost::ScreenSaverService*>(self);
+}
 
-    uint32_t seconds_of(std::chrono::seconds seconds)
-    {
-        return static_cast<uint32_t>(std::clamp<int64_t>(seconds.count(), 0, UINT32_MAX));
-    }
+uint32_t seconds_of(std::chrono::seconds seconds)
+{
+    return static_cast<uint32_t>(std::clamp<int64_t>(seconds.count(), 0, UINT32_MAX));
+}
 
 } // namespace
+
+namespace saverhost {
 
 const sd_bus_vtable ScreenSaverService::kVtable[] = {
     SD_BUS_VTABLE_START(0),

@@ -1,7 +1,7 @@
 // `saverhost daemon` with a session bus of the test's own, on the test's compositor
 // (ext-idle-notify-v1): an application that asks over the bus for no saver (Inhibit) keeps it
 // off when the seat goes idle, and the saver comes once it releases or leaves; GetActive and
-// ActiveChanged follow the saver.
+// ActiveChanged follow the saver; and logind, where it answers, locks the screen.
 #include "BusPeerProcess.h"
 #include "FakeCompositor.h"
 #include "PrivateBus.h"
@@ -20,16 +20,24 @@ protected:
         if (!fBus.Error().empty())
             GTEST_SKIP() << fBus.Error();
         ASSERT_EQ(fCompositor.Error(), "");
+    }
+
+    // With `settings` after the add-on; `systemBus`: where the daemon finds logind (none there
+    // by default, whatever this machine has).
+    void StartDaemon(const std::string& settings = "timeout = 2s\n",
+        const std::string& systemBus = "unix:path=/nonexistent/system_bus_socket")
+    {
         std::filesystem::create_directories(fDir.File("config/saverhost"));
         std::ofstream(fDir.File("config/saverhost/saverhost.conf"))
-            << "addon = " << PATTERN_MODULE << "\ntimeout = 2s\n";
+            << "addon = " << PATTERN_MODULE << "\n"
+            << settings;
         fDaemon.SetEnv("WAYLAND_DISPLAY", fCompositor.Socket());
         fDaemon.SetEnv("DISPLAY", std::nullopt);
         fDaemon.SetEnv("XDG_RUNTIME_DIR", fDir.Path());
         fDaemon.SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
         fDaemon.SetEnv("DBUS_SESSION_BUS_ADDRESS", fBus.Address());
-        // Whatever system bus this machine has, the test's daemon does not sleep with it.
-        fDaemon.SetEnv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket");
+        fDaemon.SetEnv("DBUS_SYSTEM_BUS_ADDRESS", systemBus);
+        fDaemon.SetEnv("XDG_SESSION_ID", "c7");
         ASSERT_TRUE(fDaemon.Start(SAVERHOST, { "daemon" }));
         // It answers once its loop runs, with the bus name taken.
         ASSERT_TRUE(WaitFor([&] { return StateIs("waiting"); })) << fDaemon.Wait(1).err;
@@ -42,8 +50,9 @@ protected:
         fDaemon.Signal(SIGTERM);
         ChildResult result = fDaemon.Wait(20);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
-        // The bus was there and the name free: nothing to say about them.
-        EXPECT_EQ(result.err.find("org.freedesktop.ScreenSaver"), std::string::npos) << result.err;
+        // The bus was there and the name free, and logind is not worth a word: nothing said.
+        EXPECT_EQ(result.err.find("bus"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("logind"), std::string::npos) << result.err;
     }
 
     std::string Status()
@@ -118,6 +127,7 @@ protected:
 
 TEST_F(BusDaemonTest, AnInhibitorKeepsTheSaverOffUntilReleasedOrItsCallerIsGone)
 {
+    StartDaemon();
     auto watcher = Caller();
     EXPECT_EQ(watcher->Ask(fPump, "getactive"), "active 0");
 
@@ -136,6 +146,31 @@ TEST_F(BusDaemonTest, AnInhibitorKeepsTheSaverOffUntilReleasedOrItsCallerIsGone)
     player->Kill();
     TheSaverComes(*watcher);
     TheSeatIsBack(*watcher);
+}
+
+// With logind (the test's stand-in, on a bus of its own as the system bus): `loginctl
+// lock-session` runs the lock command, and so does the machine going to sleep, whose delay
+// inhibitor the daemon releases once the locker has returned, and takes again on resume.
+TEST_F(BusDaemonTest, LogindsLockAndSleepRunTheLockCommand)
+{
+    PrivateBus systemBus;
+    ASSERT_EQ(systemBus.Error(), "");
+    BusPeerProcess logind("logind", systemBus.Address());
+    ASSERT_FALSE(logind.Name().empty()) << logind.Error();
+    fPump.Add(logind.Channel());
+    const std::string locked = fDir.File("locked");
+    StartDaemon("timeout = 1h\nlock-command = touch " + locked + "\n", systemBus.Address());
+    EXPECT_EQ(logind.Next(fPump), "inhibit sleep saverhost delay");
+
+    EXPECT_EQ(logind.Ask(fPump, "lock /org/freedesktop/login1/session/c7"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(locked); }));
+    std::filesystem::remove(locked);
+
+    EXPECT_EQ(logind.Ask(fPump, "sleep 1"), "ok");
+    EXPECT_EQ(logind.Next(fPump), "released");
+    EXPECT_TRUE(std::filesystem::exists(locked));
+    EXPECT_EQ(logind.Ask(fPump, "sleep 0"), "ok");
+    EXPECT_EQ(logind.Next(fPump), "inhibit sleep saverhost delay");
 }
 
 } // namespace

@@ -528,7 +528,9 @@ std::string Daemon::Answer(const std::string& request)
         + DaemonSettings::FormatDuration(fSettings.timeout) + ")\n";
     if (fActive)
         out += "active: " + std::to_string(seconds_between(fActiveSince, now)) + "s\n";
-    out += std::string("screens: ") + (fScreensOff ? "off" : "on") + "\n";
+    const std::string screens = fIdle->ScreensState();
+    out += "screens: " + (screens.empty() ? std::string(fScreensOff ? "off" : "on") : screens)
+        + "\n";
     if (fInhibitors.empty()) {
         out += "inhibitors: none\n";
     } else {

@@ -338,6 +338,14 @@ bool DaemonSettings::Load(const std::string& path, DaemonSettings* settings, std
     return true;
 }
 
+std::vector<std::string> DaemonSettings::Keys()
+{
+    std::vector<std::string> keys;
+    for (const Key& key : kKeys)
+        keys.push_back(key.name);
+    return keys;
+}
+
 std::string DaemonSettings::DefaultPath(std::string* error)
 {
     const std::string folder = SettingsStore::Folder(error);

@@ -44,6 +44,9 @@ struct DaemonSettings {
     // unclosed quote or a backslash at the end.
     static bool SplitWords(const std::string& text, std::vector<std::string>* words);
 
+    // Every key a file may set, in the order --check prints them.
+    static std::vector<std::string> Keys();
+
     // The settings in effect, as a file of them would say them (what `daemon --check` prints).
     std::string Describe() const;
 };

@@ -33,6 +33,9 @@ public:
     virtual void Reset() = 0;
     // Turns every screen off or on; false when this display cannot.
     virtual bool SetScreensOn(bool on) = 0;
+    // The screens' power as the display last reported it: "on", "off", "partly off"; empty when
+    // it has not said.
+    virtual std::string ScreensState() const { return std::string(); }
     // Which protocol it uses, for `status` and the log.
     virtual std::string Name() const = 0;
 

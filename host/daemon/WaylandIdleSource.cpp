@@ -65,7 +65,14 @@ struct WaylandIdleSource::Handlers {
     static void ExtResumed(void* data, ext_idle_notification_v1*) { Resumed(data); }
     static void KdeIdled(void* data, org_kde_kwin_idle_timeout*) { Idled(data); }
     static void KdeResumed(void* data, org_kde_kwin_idle_timeout*) { Resumed(data); }
-    static void PowerMode(void*, zwlr_output_power_v1*, uint32_t) { }
+    static void PowerMode(void* data, zwlr_output_power_v1* power, uint32_t mode)
+    {
+        auto* self = static_cast<WaylandIdleSource*>(data);
+        for (Output& output : self->fOutputs) {
+            if (output.power == power)
+                output.mode = int(mode);
+        }
+    }
     static void PowerFailed(void* data, zwlr_output_power_v1* power)
     {
         auto* self = static_cast<WaylandIdleSource*>(data);
@@ -73,6 +80,7 @@ struct WaylandIdleSource::Handlers {
             if (output.power == power) {
                 zwlr_output_power_v1_destroy(power);
                 output.power = nullptr;
+                output.mode = -1;
             }
         }
     }
@@ -233,6 +241,18 @@ bool WaylandIdleSource::SetScreensOn(bool on)
     }
     wl_display_flush(fDisplay);
     return true;
+}
+
+std::string WaylandIdleSource::ScreensState() const
+{
+    int on = 0, off = 0;
+    for (const Output& output : fOutputs) {
+        on += output.mode == ZWLR_OUTPUT_POWER_V1_MODE_ON;
+        off += output.mode == ZWLR_OUTPUT_POWER_V1_MODE_OFF;
+    }
+    if (on + off == 0)
+        return std::string();
+    return off == 0 ? "on" : on == 0 ? "off" : "partly off";
 }
 
 std::string WaylandIdleSource::Name() const

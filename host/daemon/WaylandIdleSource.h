@@ -33,6 +33,7 @@ public:
     void SetTimeout(std::chrono::milliseconds timeout) override;
     void Reset() override;
     bool SetScreensOn(bool on) override;
+    std::string ScreensState() const override;
     std::string Name() const override;
 
     // For the protocol listeners.
@@ -48,6 +49,8 @@ private:
         uint32_t name;
         wl_output* output;
         zwlr_output_power_v1* power = nullptr;
+        // As the compositor's mode events say; -1 before the first.
+        int mode = -1;
     };
 
     wl_display* fDisplay;

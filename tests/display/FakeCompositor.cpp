@@ -3,6 +3,7 @@
 #include "ext-idle-notify-v1-server-protocol.h"
 #include "fractional-scale-v1-server-protocol.h"
 #include "viewporter-server-protocol.h"
+#include "wlr-output-power-management-unstable-v1-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
 
 #include <cerrno>
@@ -283,6 +284,39 @@ struct FakeCompositor::Handlers {
         wl_resource_set_implementation(notifier, &implementation, data, nullptr);
     }
 
+    static void SetPowerMode(wl_client*, wl_resource* power, uint32_t mode)
+    {
+        auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(power));
+        {
+            std::lock_guard<std::mutex> lock(self->fSizesLock);
+            self->fPowerModes.push_back(mode);
+        }
+        zwlr_output_power_v1_send_mode(power, mode);
+    }
+
+    static void GetOutputPower(wl_client* client, wl_resource* manager, uint32_t id, wl_resource*)
+    {
+        static const struct zwlr_output_power_v1_interface implementation = {
+            .set_mode = SetPowerMode,
+            .destroy = destroy,
+        };
+        wl_resource* power = wl_resource_create(client, &zwlr_output_power_v1_interface, 1, id);
+        wl_resource_set_implementation(
+            power, &implementation, wl_resource_get_user_data(manager), nullptr);
+        zwlr_output_power_v1_send_mode(power, ZWLR_OUTPUT_POWER_V1_MODE_ON);
+    }
+
+    static void BindOutputPower(wl_client* client, void* data, uint32_t version, uint32_t id)
+    {
+        static const struct zwlr_output_power_manager_v1_interface implementation = {
+            .get_output_power = GetOutputPower,
+            .destroy = destroy,
+        };
+        wl_resource* manager
+            = wl_resource_create(client, &zwlr_output_power_manager_v1_interface, version, id);
+        wl_resource_set_implementation(manager, &implementation, data, nullptr);
+    }
+
     static int IdleChanged(int fd, uint32_t, void* data)
     {
         auto* self = static_cast<FakeCompositor*>(data);
@@ -343,6 +377,8 @@ FakeCompositor::FakeCompositor(const std::string& folder, Options options)
         wl_global_create(fDisplay, &wl_seat_interface, 5, this, Handlers::BindSeat);
         wl_global_create(
             fDisplay, &ext_idle_notifier_v1_interface, 1, this, Handlers::BindIdleNotifier);
+        wl_global_create(
+            fDisplay, &zwlr_output_power_manager_v1_interface, 1, this, Handlers::BindOutputPower);
         fIdleFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         fIdleSource = wl_event_loop_add_fd(wl_display_get_event_loop(fDisplay), fIdleFd,
             WL_EVENT_READABLE, Handlers::IdleChanged, this);
@@ -398,4 +434,10 @@ std::vector<uint32_t> FakeCompositor::IdleTimeouts()
 {
     std::lock_guard<std::mutex> lock(fSizesLock);
     return fIdleTimeouts;
+}
+
+std::vector<uint32_t> FakeCompositor::PowerModes()
+{
+    std::lock_guard<std::mutex> lock(fSizesLock);
+    return fPowerModes;
 }

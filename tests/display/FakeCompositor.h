@@ -3,7 +3,8 @@
 // (releasing each buffer, answering each frame callback). It shows nothing; it is for what the
 // compositors at hand do too rarely or not at all: a protocol error in the middle of a run, no
 // shell, fractional scaling (which neither sway 1.7 nor weston 10 offers), and idle time through
-// ext-idle-notify-v1 (which sway 1.7 does not offer either), idle and back when the test says.
+// ext-idle-notify-v1 (which sway 1.7 does not offer either), idle and back when the test says, and
+// output power (which sway 1.7 offers but cannot honour headless).
 #pragma once
 
 #include <atomic>
@@ -28,7 +29,7 @@ public:
         // Offer fractional scaling (with the viewporter) and prefer this scale, in 120ths;
         // 0: neither.
         uint32_t preferredScale120 = 0;
-        // Offer a seat and ext_idle_notifier_v1.
+        // Offer a seat and ext_idle_notifier_v1, and wlroots' output power management.
         bool idleNotifier = false;
     };
 
@@ -55,6 +56,9 @@ public:
     void SetIdle(bool idle);
     // The timeout of every idle notification asked for so far, in milliseconds, oldest first.
     std::vector<uint32_t> IdleTimeouts();
+    // Every mode an output power control was set to (0 off, 1 on), oldest first; the fake
+    // answers each with its mode event.
+    std::vector<uint32_t> PowerModes();
 
     // For the request handlers.
     struct Handlers;
@@ -75,6 +79,7 @@ private:
     wl_event_source* fIdleSource = nullptr;
     std::atomic<bool> fIdle { false };
     std::vector<uint32_t> fIdleTimeouts;
+    std::vector<uint32_t> fPowerModes;
     // The live notifications; the compositor's thread only.
     wl_list fNotifications;
 };

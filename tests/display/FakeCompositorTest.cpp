@@ -180,3 +180,41 @@ TEST_F(FakeCompositorTest, TheDaemonFollowsExtIdleNotifyAndReadsItsSettingsAgain
     ChildResult result = daemon.Wait(20);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
 }
+
+// The screens go off after `off` of idle time and on at the first input, through wlroots' output
+// power management; `status` says what the compositor's mode events said.
+TEST_F(FakeCompositorTest, TheDaemonTurnsTheOutputsOffAfterOffAndOnWhenTheSeatIsBack)
+{
+    FakeCompositor::Options options;
+    options.idleNotifier = true;
+    FakeCompositor compositor(fDir.Path(), options);
+    ASSERT_EQ(compositor.Error(), "");
+    std::filesystem::create_directories(fDir.File("config/saverhost"));
+    std::ofstream(fDir.File("config/saverhost/saverhost.conf"))
+        << "addon = " << PATTERN_MODULE << "\ntimeout = 1m\noff = 1m2s\n";
+    ChildProcess daemon(fDir.Path());
+    daemon.SetEnv("WAYLAND_DISPLAY", compositor.Socket());
+    daemon.SetEnv("DISPLAY", std::nullopt);
+    daemon.SetEnv("XDG_RUNTIME_DIR", fDir.Path());
+    daemon.SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
+    ASSERT_TRUE(daemon.Start(SAVERHOST, { "daemon" }));
+    const auto status = [&] {
+        return run_child(fDir.Path(), SAVERHOST, { "status" },
+            { { "WAYLAND_DISPLAY", compositor.Socket() }, { "XDG_RUNTIME_DIR", fDir.Path() } })
+            .out;
+    };
+    ASSERT_TRUE(WaitFor([&] { return compositor.IdleTimeouts().size() == 1; }));
+    // Idle for the timeout: off comes two seconds later.
+    compositor.SetIdle(true);
+    EXPECT_TRUE(WaitFor([&] { return status().find("state: active\n") != std::string::npos; }));
+    EXPECT_TRUE(WaitFor([&] { return compositor.PowerModes() == std::vector<uint32_t> { 0 }; }));
+    EXPECT_TRUE(WaitFor([&] { return status().find("screens: off\n") != std::string::npos; }))
+        << status();
+    compositor.SetIdle(false);
+    EXPECT_TRUE(WaitFor([&] { return compositor.PowerModes() == std::vector<uint32_t> { 0, 1 }; }));
+    EXPECT_TRUE(WaitFor([&] { return status().find("screens: on\n") != std::string::npos; }))
+        << status();
+    daemon.Signal(SIGTERM);
+    ChildResult result = daemon.Wait(20);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+}

@@ -3,6 +3,7 @@
 // tells through org_kde_kwin_idle), a key ends it and the next idle brings it back; the lock
 // comes over the saver with no frame of the desktop between them; the outputs go off and come
 // back on at a key; and `status` follows all along.
+#include "InhibitingWindow.h"
 #include "SwayServer.h"
 #include "WaylandSaverTest.h"
 
@@ -146,6 +147,25 @@ TEST_F(SwayDaemonTest, TheLockTakesOverFromTheSaverWithNoFrameOfTheDesktop)
     EXPECT_GT(samples, 5);
     // The seat is still idle, under the lock.
     EXPECT_TRUE(WaitFor([&] { return StateIs("idle"); })) << Status();
+}
+
+// A window that holds an idle inhibitor keeps the seat from going idle, so the saver never
+// comes; once it closes, the saver does.
+TEST_F(SwayDaemonTest, AWindowHoldingAnIdleInhibitorKeepsTheSaverOff)
+{
+    auto window = std::make_unique<InhibitingWindow>(fServer.RuntimeDir() + "/" + fServer.Socket());
+    ASSERT_EQ(window->Error(), "");
+    ASSERT_TRUE(WaitFor([&] { return fServer.CountWindows("inhibiting-window") == 1; }));
+    StartDaemon("timeout = 1s\n");
+    // Five timeouts, and more on a slow machine: the saver never came.
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < until) {
+        ASSERT_TRUE(window->Dispatch());
+        ASSERT_TRUE(StateIs("waiting")) << Status();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    window.reset();
+    EXPECT_TRUE(WaitFor([&] { return Covered(0) && Covered(1); }));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // and the words a lock command is split into.
 #include "daemon/DaemonSettings.h"
 
+#include "TestFiles.h"
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -116,5 +119,36 @@ TEST(DaemonSettings, DurationsReadAndWrittenBack)
     for (const char* bad : { "", "s", "1.5m", "1h30", "5 m", "m5", "1s1s", "+5", "1d" }) {
         std::chrono::seconds duration;
         EXPECT_FALSE(DaemonSettings::ParseDuration(bad, &duration)) << bad;
+    }
+}
+
+// The commented example that ships reads as settings once its comments are taken away, and
+// it, the manual page and the README each name every key.
+TEST(DaemonSettings, TheExampleTheManualPageAndTheReadmeNameEveryKey)
+{
+    const std::string example = read_file(EXAMPLE_SETTINGS);
+    const std::string page = read_file(MAN_PAGE);
+    const std::string readme = read_file(README);
+    ASSERT_FALSE(example.empty());
+    std::string uncommented;
+    for (std::string::size_type at = 0; at < example.size();) {
+        std::string::size_type end = std::min(example.find('\n', at), example.size());
+        const std::string line = example.substr(at, end - at);
+        at = end + 1;
+        // "#key = value" lines are settings; "# words" lines stay comments.
+        uncommented
+            += (line.size() > 1 && line[0] == '#' && line[1] != ' ' ? line.substr(1) : line) + "\n";
+    }
+    DaemonSettings settings;
+    std::string error;
+    EXPECT_TRUE(DaemonSettings::Parse(uncommented, "example", &settings, &error)) << error;
+    const std::string daemon = page.substr(page.find(".SH DAEMON\n"));
+    for (const std::string& key : DaemonSettings::Keys()) {
+        EXPECT_NE(uncommented.find("\n" + key + " = "), std::string::npos) << key;
+        std::string roff = key;
+        for (std::string::size_type at = 0; (at = roff.find('-', at)) != std::string::npos; at += 2)
+            roff.replace(at, 1, "\\-");
+        EXPECT_NE(daemon.find(".TP\n.B " + roff + "\n"), std::string::npos) << key;
+        EXPECT_NE(readme.find("| `" + key + "` |"), std::string::npos) << key;
     }
 }

@@ -97,6 +97,8 @@ TEST_F(Packages, TheProgramsAndAddOnsAreInDebiansPlaces)
         "usr/share/man/man6/orrenkorve.6.gz",
         "usr/share/doc/saverhost/copyright",
         "usr/share/doc/saverhost/changelog.gz",
+        "usr/share/doc/saverhost/saverhost.conf",
+        "usr/lib/systemd/user/saverhost.service",
     };
     EXPECT_EQ(Files("saverhost"), expected);
 }
@@ -238,6 +240,21 @@ TEST_F(Packages, TheDesktopEntryRunsTheInstalledHack)
             "TryExec=/usr/libexec/xscreensaver/orrenkorve", "Type=Application",
             "Categories=Screensaver;" })
         EXPECT_TRUE(lines.count(line)) << line << " not in\n" << entry;
+}
+
+// The daemon's user unit runs the installed program, ends with the session and is not enabled
+// by the package (no link in a .wants folder).
+TEST_F(Packages, TheUserUnitRunsTheInstalledDaemonWithTheSession)
+{
+    std::set<std::string> lines;
+    for (const std::string& line :
+        lines_of(read_file(kRoot + "/usr/lib/systemd/user/saverhost.service")))
+        lines.insert(line);
+    for (const char* line : { "ExecStart=/usr/bin/saverhost daemon",
+             "PartOf=graphical-session.target", "WantedBy=graphical-session.target" })
+        EXPECT_TRUE(lines.count(line)) << line;
+    for (const std::string& file : Files("saverhost"))
+        EXPECT_EQ(file.find(".wants/"), std::string::npos) << file;
 }
 
 } // namespace

@@ -75,6 +75,18 @@ bool duration_into(const std::string& value, std::chrono::seconds* into, std::st
     return false;
 }
 
+// A time that cannot be 0: the step it sets cannot be turned off.
+bool positive_duration_into(const std::string& value, std::chrono::seconds* into, std::string* why)
+{
+    if (!duration_into(value, into, why))
+        return false;
+    if (into->count() == 0) {
+        *why = "must be 1s or more";
+        return false;
+    }
+    return true;
+}
+
 struct Key {
     const char* name;
     Apply apply;
@@ -84,13 +96,7 @@ struct Key {
 const Key kKeys[] = {
     { "timeout",
         [](const std::string& v, DaemonSettings& s, std::string* why) {
-            if (!duration_into(v, &s.timeout, why))
-                return false;
-            if (s.timeout.count() == 0) {
-                *why = "must be 1s or more";
-                return false;
-            }
-            return true;
+            return positive_duration_into(v, &s.timeout, why);
         } },
     { "addon",
         [](const std::string& v, DaemonSettings& s, std::string*) {
@@ -115,13 +121,7 @@ const Key kKeys[] = {
         } },
     { "lock-wait",
         [](const std::string& v, DaemonSettings& s, std::string* why) {
-            if (!duration_into(v, &s.lockWait, why))
-                return false;
-            if (s.lockWait.count() == 0) {
-                *why = "must be 1s or more";
-                return false;
-            }
-            return true;
+            return positive_duration_into(v, &s.lockWait, why);
         } },
     { "off",
         [](const std::string& v, DaemonSettings& s, std::string* why) {

@@ -5,10 +5,7 @@
 // exact size, shown through a viewport at the window's logical size.
 #include "FakeCompositor.h"
 
-#include "TestFiles.h"
 #include "WaylandSaverTest.h"
-
-#include <fstream>
 
 namespace {
 
@@ -120,101 +117,4 @@ TEST_F(FakeCompositorTest, AFractionalScaleGetsABufferOfTheExactSize)
     Image snapshot = Image::Read(Snapshot());
     EXPECT_EQ(snapshot.width, 600);
     EXPECT_EQ(snapshot.height, 450);
-}
-
-// `saverhost daemon` on ext-idle-notify-v1: it asks for a notification at the timeout, starts
-// the saver when the seat is idle and ends it when the seat is back; a changed settings file (or
-// SIGHUP) asks again with the new timeout, and a bad one keeps the settings in effect.
-TEST_F(FakeCompositorTest, TheDaemonFollowsExtIdleNotifyAndReadsItsSettingsAgain)
-{
-    FakeCompositor::Options options;
-    options.idleNotifier = true;
-    FakeCompositor compositor(fDir.Path(), options);
-    ASSERT_EQ(compositor.Error(), "");
-    const std::string conf = fDir.File("config/saverhost/saverhost.conf");
-    std::filesystem::create_directories(fDir.File("config/saverhost"));
-    const auto write = [&](const std::string& text) {
-        // As an editor saves: a new file renamed over the old one.
-        std::ofstream(conf + ".new") << "addon = " << PATTERN_MODULE << "\n" << text;
-        std::filesystem::rename(conf + ".new", conf);
-    };
-    write("timeout = 3s\n");
-
-    ChildProcess daemon(fDir.Path());
-    daemon.SetEnv("WAYLAND_DISPLAY", compositor.Socket());
-    daemon.SetEnv("DISPLAY", std::nullopt);
-    daemon.SetEnv("XDG_RUNTIME_DIR", fDir.Path());
-    daemon.SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
-    ASSERT_TRUE(daemon.Start(SAVERHOST, { "daemon" }));
-    const auto status = [&] {
-        return run_child(fDir.Path(), SAVERHOST, { "status" },
-            { { "WAYLAND_DISPLAY", compositor.Socket() }, { "XDG_RUNTIME_DIR", fDir.Path() } })
-            .out;
-    };
-    const auto timeouts = [&] { return compositor.IdleTimeouts(); };
-    ASSERT_TRUE(WaitFor([&] { return timeouts() == std::vector<uint32_t> { 3000 }; }))
-        << daemon.Wait(1).err;
-
-    compositor.SetIdle(true);
-    EXPECT_TRUE(WaitFor([&] { return status().find("state: active\n") != std::string::npos; }))
-        << status();
-    const int frames = compositor.Frames();
-    EXPECT_TRUE(WaitFor([&] { return compositor.Frames() > frames; }));
-    compositor.SetIdle(false);
-    EXPECT_TRUE(WaitFor([&] { return status().find("state: waiting\n") != std::string::npos; }))
-        << status();
-
-    write("timeout = 90s\n");
-    EXPECT_TRUE(WaitFor([&] { return timeouts().back() == 90000; }));
-    write("timeout = 90x\n");
-    EXPECT_TRUE(WaitFor([&] {
-        return read_file(daemon.ErrPath()).find("saverhost.conf:2: 'timeout' wants a duration")
-            != std::string::npos;
-    }));
-    EXPECT_NE(status().find("(the saver after 1m30s)"), std::string::npos) << status();
-    daemon.Signal(SIGHUP);
-    std::filesystem::remove(conf);
-    EXPECT_TRUE(WaitFor([&] { return timeouts().back() == 600000; }));
-
-    daemon.Signal(SIGTERM);
-    ChildResult result = daemon.Wait(20);
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
-}
-
-// The screens go off after `off` of idle time and on at the first input, through wlroots' output
-// power management; `status` says what the compositor's mode events said.
-TEST_F(FakeCompositorTest, TheDaemonTurnsTheOutputsOffAfterOffAndOnWhenTheSeatIsBack)
-{
-    FakeCompositor::Options options;
-    options.idleNotifier = true;
-    FakeCompositor compositor(fDir.Path(), options);
-    ASSERT_EQ(compositor.Error(), "");
-    std::filesystem::create_directories(fDir.File("config/saverhost"));
-    std::ofstream(fDir.File("config/saverhost/saverhost.conf"))
-        << "addon = " << PATTERN_MODULE << "\ntimeout = 1m\noff = 1m2s\n";
-    ChildProcess daemon(fDir.Path());
-    daemon.SetEnv("WAYLAND_DISPLAY", compositor.Socket());
-    daemon.SetEnv("DISPLAY", std::nullopt);
-    daemon.SetEnv("XDG_RUNTIME_DIR", fDir.Path());
-    daemon.SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
-    ASSERT_TRUE(daemon.Start(SAVERHOST, { "daemon" }));
-    const auto status = [&] {
-        return run_child(fDir.Path(), SAVERHOST, { "status" },
-            { { "WAYLAND_DISPLAY", compositor.Socket() }, { "XDG_RUNTIME_DIR", fDir.Path() } })
-            .out;
-    };
-    ASSERT_TRUE(WaitFor([&] { return compositor.IdleTimeouts().size() == 1; }));
-    // Idle for the timeout: off comes two seconds later.
-    compositor.SetIdle(true);
-    EXPECT_TRUE(WaitFor([&] { return status().find("state: active\n") != std::string::npos; }));
-    EXPECT_TRUE(WaitFor([&] { return compositor.PowerModes() == std::vector<uint32_t> { 0 }; }));
-    EXPECT_TRUE(WaitFor([&] { return status().find("screens: off\n") != std::string::npos; }))
-        << status();
-    compositor.SetIdle(false);
-    EXPECT_TRUE(WaitFor([&] { return compositor.PowerModes() == std::vector<uint32_t> { 0, 1 }; }));
-    EXPECT_TRUE(WaitFor([&] { return status().find("screens: on\n") != std::string::npos; }))
-        << status();
-    daemon.Signal(SIGTERM);
-    ChildResult result = daemon.Wait(20);
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
 }

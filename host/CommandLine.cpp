@@ -650,6 +650,12 @@ std::string CommandLine::Usage()
         "ADDON defaults to OrrenKorve.so in the add-on folder of saverhost's install (beside "
         "saverhost in a build folder); a bare name is looked up there, with or without \".so\".",
         0);
+    usage += wrapped("",
+        "daemon reads $XDG_CONFIG_HOME/saverhost/saverhost.conf, key = value lines of timeout, "
+        "addon (a name or random), cycle, lock, lock-command, lock-wait, off and pace (seconds); "
+        "durations are written as 90s, 5m or 1h. activate, deactivate, lock and status ask the "
+        "daemon running in this session.",
+        0);
 
     const struct {
         const char* heading;

@@ -139,19 +139,8 @@ int Daemon::Run()
                 } });
     }
 
-    // Without the session bus only the compositor's inhibitors count; without logind the desktop
-    // locks on sleep, if anything does, and that goes without saying.
-    fScreenSaver = saverhost::ScreenSaverService::Open(*this, why);
-    if (fScreenSaver) {
-        fLoop.Add(PollLoop::Of(*fScreenSaver));
-        AddObserver(fScreenSaver.get());
-    } else {
-        say(why);
-    }
-    fLogind = saverhost::LogindWatcher::Open(*this, why);
-    if (fLogind)
-        fLoop.Add(PollLoop::Of(*fLogind));
-
+    if (fOpenDoors)
+        fOpenDoors(*this);
     say("watching " + fIdle->Name() + ": the saver starts after "
         + DaemonSettings::FormatDuration(fSettings.timeout) + " idle");
     if (!fLoop.Run()) {

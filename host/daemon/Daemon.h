@@ -9,8 +9,6 @@
 #include "IdleSource.h"
 #include "PollLoop.h"
 #include "WatchedChild.h"
-#include "bus/LogindWatcher.h"
-#include "bus/ScreenSaverService.h"
 #include "host/daemon/DaemonControl.h"
 
 #include <chrono>
@@ -36,6 +34,10 @@ public:
     // goes.
     PollLoop& Loop() { return fLoop; }
     void AddObserver(saverhost::DaemonObserver* observer) { fObservers.push_back(observer); }
+    // Called by Run once this is the session's one daemon and its idle source is up, before the
+    // loop starts: where the doors open (the session bus's service, logind's watcher), so that a
+    // second daemon, or one with no idle time, never takes their names.
+    void SetDoorsOpener(std::function<void(Daemon&)> open) { fOpenDoors = std::move(open); }
 
     // DaemonControl
     bool Active() const override;
@@ -82,6 +84,7 @@ private:
     int fInotifyFd = -1;
     int fStatus = 0;
     std::vector<saverhost::DaemonObserver*> fObservers;
+    std::function<void(Daemon&)> fOpenDoors;
     std::vector<saverhost::Inhibitor> fInhibitors;
 
     // The seat is idle (as the idle source last said).
@@ -103,8 +106,4 @@ private:
     bool fLockedThisTime = false;
     std::vector<std::function<void()>> fLockedCallbacks;
     bool fScreensOff = false;
-    // The doors on the buses, where they could be had; they go first, while the daemon they
-    // call and tell is whole.
-    std::unique_ptr<saverhost::ScreenSaverService> fScreenSaver;
-    std::unique_ptr<saverhost::LogindWatcher> fLogind;
 };

@@ -213,3 +213,39 @@ TEST_F(FakeDaemonTest, TheSocketIsTheUsersOnly)
     })) << Log();
     EXPECT_TRUE(Says("state: waiting")) << Status();
 }
+
+// addon = random picks among the add-ons `list` finds (here two, beside a copy of saverhost), and
+// with cycle each new pick is another one.
+TEST_F(FakeDaemonTest, RandomPicksAnotherAddOnAtEachCycle)
+{
+    const std::string bin = fDir.File("bin");
+    std::filesystem::create_directories(bin);
+    const std::string program = SAVERHOST;
+    const std::string build = program.substr(0, program.rfind('/'));
+    for (const std::string& file : { program, build + "/libsaverplatform.so",
+             std::string(PATTERN_MODULE), std::string(ORREN_KORVE) })
+        std::filesystem::copy_file(file, bin + file.substr(file.rfind('/')));
+    std::filesystem::permissions(bin + "/saverhost", std::filesystem::perms::owner_all);
+
+    fCompositor = std::make_unique<FakeCompositor>(fDir.Path(), fOptions);
+    WriteSettings("timeout = 1h\naddon = random\ncycle = 2s\n");
+    fDaemon = std::make_unique<ChildProcess>(fDir.Path());
+    for (const auto& [name, value] : Environment())
+        fDaemon->SetEnv(name, value);
+    ASSERT_TRUE(fDaemon->Start(bin + "/saverhost", { "daemon" }));
+    ASSERT_TRUE(WaitFor([&] { return !Status().empty(); })) << Log();
+    EXPECT_EQ(Request("activate").exitStatus, 0);
+    const auto addon = [&] {
+        const std::string status = Status();
+        const std::string::size_type at = status.find("add-on: ");
+        return at == std::string::npos ? std::string()
+                                       : status.substr(at + 8, status.find('\n', at) - at - 8);
+    };
+    ASSERT_TRUE(WaitFor([&] { return Says("state: active"); })) << Status();
+    const std::string first = addon();
+    EXPECT_TRUE(first == "PatternModule.so" || first == "OrrenKorve.so") << first;
+    const std::string second = first == "OrrenKorve.so" ? "PatternModule.so" : "OrrenKorve.so";
+    EXPECT_TRUE(WaitFor([&] { return addon() == second; })) << Status();
+    EXPECT_TRUE(WaitFor([&] { return addon() == first; })) << Status();
+    EXPECT_TRUE(Says("state: active")) << Status() << Log();
+}

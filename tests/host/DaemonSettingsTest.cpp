@@ -2,6 +2,7 @@
 // and the words a lock command is split into.
 #include "daemon/DaemonSettings.h"
 
+#include "CommandLine.h"
 #include "TestFiles.h"
 
 #include <algorithm>
@@ -123,12 +124,15 @@ TEST(DaemonSettings, DurationsReadAndWrittenBack)
 }
 
 // The commented example that ships reads as settings once its comments are taken away, and
-// it, the manual page and the README each name every key.
+// it, the manual page, the README and --help each name every key.
 TEST(DaemonSettings, TheExampleTheManualPageAndTheReadmeNameEveryKey)
 {
     const std::string example = read_file(EXAMPLE_SETTINGS);
     const std::string page = read_file(MAN_PAGE);
     const std::string readme = read_file(README);
+    // The usage's lines joined, as the words read.
+    std::string usage = CommandLine::Usage();
+    std::replace(usage.begin(), usage.end(), '\n', ' ');
     ASSERT_FALSE(example.empty());
     std::string uncommented;
     for (std::string::size_type at = 0; at < example.size();) {
@@ -150,5 +154,8 @@ TEST(DaemonSettings, TheExampleTheManualPageAndTheReadmeNameEveryKey)
             roff.replace(at, 1, "\\-");
         EXPECT_NE(daemon.find(".TP\n.B " + roff + "\n"), std::string::npos) << key;
         EXPECT_NE(readme.find("| `" + key + "` |"), std::string::npos) << key;
+        EXPECT_TRUE(usage.find(" " + key + ",") != std::string::npos
+            || usage.find(" " + key + " ") != std::string::npos)
+            << key;
     }
 }

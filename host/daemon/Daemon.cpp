@@ -512,12 +512,12 @@ std::string Daemon::Answer(const std::string& request)
         + (addon.empty() ? std::string(AddonLocator::kDefaultAddon)
                          : std::filesystem::path(addon).filename().string())
         + "\n";
-    out += "idle source: " + fIdle->Name() + "\n";
+    out += "idle source: " + (fIdle ? fIdle->Name() : std::string("none")) + "\n";
     out += "idle: " + std::to_string(SessionIdleTime().count()) + "s (the saver after "
         + DaemonSettings::FormatDuration(fSettings.timeout) + ")\n";
     if (fActive)
         out += "active: " + std::to_string(seconds_between(fActiveSince, now)) + "s\n";
-    const std::string screens = fIdle->ScreensState();
+    const std::string screens = fIdle ? fIdle->ScreensState() : std::string();
     out += "screens: " + (screens.empty() ? std::string(fScreensOff ? "off" : "on") : screens)
         + "\n";
     if (fInhibitors.empty()) {

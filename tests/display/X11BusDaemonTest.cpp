@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -29,11 +30,15 @@ TEST(X11BusDaemonTest, AnInhibitorKeepsTheSaverOffPastTheTimeoutUntilReleased)
     std::filesystem::create_directories(dir.File("config/saverhost"));
     std::ofstream(dir.File("config/saverhost/saverhost.conf"))
         << "timeout = 2s\naddon = " << ORREN_KORVE << "\n";
+    // The system libraries behind the savers' SDL keep memory until exit by design (see
+    // SdlDisplayTest).
+    const char* asan = std::getenv("ASAN_OPTIONS");
     const std::map<std::string, std::optional<std::string>> environment { { "DISPLAY",
                                                                               server.Name() },
         { "WAYLAND_DISPLAY", std::nullopt }, { "XDG_RUNTIME_DIR", dir.Path() },
         { "XDG_CONFIG_HOME", dir.File("config") }, { "DBUS_SESSION_BUS_ADDRESS", bus.Address() },
-        { "DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket" } };
+        { "DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket" },
+        { "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0" } };
     const auto status
         = [&] { return run_child(dir.Path(), SAVERHOST, { "status" }, environment).out; };
     const auto state = [&](const std::string& name) {
@@ -76,6 +81,7 @@ TEST(X11BusDaemonTest, AnInhibitorKeepsTheSaverOffPastTheTimeoutUntilReleased)
     daemon.Signal(SIGTERM);
     ChildResult result = daemon.Wait(20);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err.find("bus"), std::string::npos) << result.err;
 }
 
 } // namespace

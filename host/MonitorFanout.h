@@ -2,10 +2,11 @@
 // own (`--monitor i`; on Wayland `--monitor NAME`), started together and ended together.
 // Whatever ends one of them (input, its window closing, a failure, its duration) ends them all,
 // and a SIGINT or SIGTERM to this process is passed on to every one; on Wayland an output plugged
-// in while they run gets a saver of its own, and one unplugged ends only its own. The first monitor's saver writes the settings; the others read them
-// but leave the file alone (kReadOnlySettings in their environment), so the file that stays is
-// always that of monitor 0. Each saver is told its index (SaverIndex), so that savers seeding
-// from the time in the same second still draw pictures of their own.
+// in while they run gets a saver of its own, and one unplugged ends only its own. The first
+// monitor's saver writes the settings; the others read them but leave the file alone
+// (kReadOnlySettings in their environment), so the file that stays is always that of monitor 0.
+// Each saver is told its index (SaverIndex), so that savers seeding from the time in the same
+// second still draw pictures of their own.
 #pragma once
 
 #include "CommandLine.h"

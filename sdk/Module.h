@@ -10,14 +10,13 @@
 // or with `pkg-config --cflags --libs saverhost`; both put these headers on the include path.
 #pragma once
 
-#include "framework/BlanketModule.h"
-#include "framework/DefaultConfig.h"
-#include "framework/ModuleExports.h"
-
 #include "app/BArchivable.h"
 #include "app/BHandler.h"
 #include "app/BLooper.h"
 #include "app/BMessage.h"
+#include "framework/BlanketModule.h"
+#include "framework/DefaultConfig.h"
+#include "framework/ModuleExports.h"
 #include "interface/BFont.h"
 #include "interface/BPoint.h"
 #include "interface/BRect.h"

@@ -4,12 +4,12 @@
 // README's programs line as an unprivileged user. Each run must put a picture on the screen and,
 // ended by its daemon, write the settings.
 #include "ChildProcess.h"
+#include "PngReader.h"
 #include "StopSignalEnd.h"
 #include "TempFolder.h"
 #include "TestUser.h"
 #include "XClient.h"
 #include "XvfbServer.h"
-#include "PngReader.h"
 
 #include <chrono>
 #include <csignal>

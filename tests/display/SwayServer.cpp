@@ -45,8 +45,8 @@ SwayServer::SwayServer(
     int x = 0;
     for (size_t i = 0; i < outputs.size() && !parent; i++) {
         const std::string& size = outputs[i];
-        text += "output " + OutputName(i) + " resolution " + size + " position "
-            + std::to_string(x) + " 0\n";
+        text += "output " + OutputName(i) + " resolution " + size + " position " + std::to_string(x)
+            + " 0\n";
         x += std::stoi(size.substr(0, size.find('x')));
     }
     for (const std::string& line : config)

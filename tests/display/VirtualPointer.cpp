@@ -47,7 +47,8 @@ void VirtualPointer::HandleGlobal(
 {
     auto* self = static_cast<VirtualPointer*>(data);
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->fSeat)
-        self->fSeat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        self->fSeat
+            = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
         self->fManager = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
@@ -82,9 +83,11 @@ bool VirtualPointer::Click()
 {
     if (!fPointer)
         return false;
-    zwlr_virtual_pointer_v1_button(fPointer, fTime += 10, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    zwlr_virtual_pointer_v1_button(
+        fPointer, fTime += 10, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
     if (!Send())
         return false;
-    zwlr_virtual_pointer_v1_button(fPointer, fTime += 10, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+    zwlr_virtual_pointer_v1_button(
+        fPointer, fTime += 10, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
     return Send();
 }

@@ -31,8 +31,8 @@ public:
     bool Click();
 
 private:
-    static void HandleGlobal(void* data, wl_registry*, uint32 name, const char* interface,
-        uint32 version);
+    static void HandleGlobal(
+        void* data, wl_registry*, uint32 name, const char* interface, uint32 version);
     static void HandleGlobalRemove(void*, wl_registry*, uint32);
     // Ends the pointer's frame and waits until the compositor has it.
     bool Send();

@@ -3,8 +3,8 @@
 // the test's own programs still reach its socket, as root. SwayServer and WestonServer say which
 // compositor and how to read its pixels.
 //
-// Tests begin with REQUIRE_COMPOSITOR(server) (below): with CI=true a compositor that cannot start fails
-// the test, elsewhere the test is skipped with one line.
+// Tests begin with REQUIRE_COMPOSITOR(server) (below): with CI=true a compositor that cannot start
+// fails the test, elsewhere the test is skipped with one line.
 #pragma once
 
 #include "ChildProcess.h"
@@ -64,12 +64,12 @@ protected:
 };
 
 // With CI=true, a compositor that did not start is a failure; elsewhere the test is skipped.
-#define REQUIRE_COMPOSITOR(server)                                                               \
-    do {                                                                                         \
-        if (!(server).Error().empty()) {                                                         \
-            const char* ci = std::getenv("CI");                                                  \
-            if (ci != nullptr && std::string(ci) == "true")                                      \
-                FAIL() << (server).Error();                                                      \
-            GTEST_SKIP() << (server).Error();                                                    \
-        }                                                                                        \
+#define REQUIRE_COMPOSITOR(server)                                                                 \
+    do {                                                                                           \
+        if (!(server).Error().empty()) {                                                           \
+            const char* ci = std::getenv("CI");                                                    \
+            if (ci != nullptr && std::string(ci) == "true")                                        \
+                FAIL() << (server).Error();                                                        \
+            GTEST_SKIP() << (server).Error();                                                      \
+        }                                                                                          \
     } while (false)

@@ -1,8 +1,8 @@
 // Presenting what changed, and snapshots as PNG files read back with libpng.
 #include "InterfaceTestSupport.h"
+#include "PngReader.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
-#include "PngReader.h"
 #include "interface/PngWriter.h"
 #include "kernel/AutoLocker.h"
 #include "kernel/Kernel.h"

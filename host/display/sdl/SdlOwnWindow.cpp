@@ -17,8 +17,8 @@ struct Placement {
 };
 
 // Monitor `number`, or the one called `name` (RandR's monitor names).
-status_t cover_monitor(std::optional<int32> number, const std::string& name, Placement* place,
-    std::string* error)
+status_t cover_monitor(
+    std::optional<int32> number, const std::string& name, Placement* place, std::string* error)
 {
     std::vector<MonitorGeometry> monitors;
     std::string reason;

@@ -36,7 +36,8 @@ void LayerSurfaceRole::SendAck(uint32 serial)
 void LayerSurfaceRole::HandleConfigure(
     void* data, zwlr_layer_surface_v1*, uint32 serial, uint32 width, uint32 height)
 {
-    static_cast<LayerSurfaceRole*>(data)->NoteConfigure(serial, Size { int32(width), int32(height) });
+    static_cast<LayerSurfaceRole*>(data)->NoteConfigure(
+        serial, Size { int32(width), int32(height) });
 }
 
 void LayerSurfaceRole::HandleClosed(void* data, zwlr_layer_surface_v1*)

@@ -75,8 +75,8 @@ std::unique_ptr<ShmBuffer> ShmBuffer::Create(
     buffer->fPixels = static_cast<uint32*>(memory);
 
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd.Get(), int32(buffer->fBytes));
-    buffer->fBuffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride,
-        xbgr ? WL_SHM_FORMAT_XBGR8888 : WL_SHM_FORMAT_XRGB8888);
+    buffer->fBuffer = wl_shm_pool_create_buffer(
+        pool, 0, width, height, stride, xbgr ? WL_SHM_FORMAT_XBGR8888 : WL_SHM_FORMAT_XRGB8888);
     // The buffer keeps the pool's memory; the pool itself is not needed again.
     wl_shm_pool_destroy(pool);
     static const wl_buffer_listener listener = { .release = HandleRelease };

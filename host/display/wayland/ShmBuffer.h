@@ -1,9 +1,9 @@
 // One wl_shm buffer: width x height pixels in a sealed memfd of its own, shared with the
 // compositor: XBGR8888 where the compositor takes it (rgb_color's own byte order, copied as it
-// is), else XRGB8888 (red and blue swapped on the way). The compositor holds it from the commit that shows it until it sends release; in
-// between it must not be written. It remembers what changed on screen since it was last drawn
-// (its stale rectangles), so that a buffer taken up again is brought up to date by copying only
-// those.
+// is), else XRGB8888 (red and blue swapped on the way). The compositor holds it from the commit
+// that shows it until it sends release; in between it must not be written. It remembers what
+// changed on screen since it was last drawn (its stale rectangles), so that a buffer taken up again
+// is brought up to date by copying only those.
 #pragma once
 
 #include "interface/Framebuffer.h"

@@ -1,7 +1,7 @@
 #include "display/wayland/WaylandConnection.h"
 
-#include "viewporter-client-protocol.h"
 #include "display/wayland/WlrLayerShell.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -162,15 +162,16 @@ void WaylandConnection::HandleGlobal(
     } else if (which == wl_output_interface.name) {
         self->AddOutput(name, version);
     } else if (which == zxdg_output_manager_v1_interface.name && !g.outputManager) {
-        g.outputManager = bind<zxdg_output_manager_v1>(registry, name,
-            &zxdg_output_manager_v1_interface, version, kXdgOutputManagerVersion);
+        g.outputManager = bind<zxdg_output_manager_v1>(
+            registry, name, &zxdg_output_manager_v1_interface, version, kXdgOutputManagerVersion);
         for (const std::unique_ptr<WaylandOutput>& output : self->fOutputs)
             output->AddXdgOutput(g.outputManager);
     } else if (which == zwlr_layer_shell_v1_interface.name && !g.layerShell) {
         g.layerShell = bind<zwlr_layer_shell_v1>(
             registry, name, &zwlr_layer_shell_v1_interface, version, kLayerShellVersion);
     } else if (which == xdg_wm_base_interface.name && !g.wmBase) {
-        g.wmBase = bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, kWmBaseVersion);
+        g.wmBase
+            = bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, kWmBaseVersion);
         static const xdg_wm_base_listener listener = { .ping = pong };
         xdg_wm_base_add_listener(g.wmBase, &listener, self);
     } else if (which == zxdg_decoration_manager_v1_interface.name && !g.decorations) {
@@ -236,8 +237,8 @@ bool WaylandConnection::Sync(std::chrono::milliseconds timeout)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            fMessage = "the compositor did not answer within "
-                + std::to_string(timeout.count()) + " ms";
+            fMessage
+                = "the compositor did not answer within " + std::to_string(timeout.count()) + " ms";
             break;
         }
         if (!Dispatch(int(left.count())))
@@ -295,8 +296,8 @@ bool WaylandConnection::NoteFailure()
             const wl_interface* interface = nullptr;
             uint32 id = 0;
             uint32 error = wl_display_get_protocol_error(fDisplay, &interface, &id);
-            line = std::string(interface ? interface->name : "[unknown]") + "@"
-                + std::to_string(id) + ": error " + std::to_string(error);
+            line = std::string(interface ? interface->name : "[unknown]") + "@" + std::to_string(id)
+                + ": error " + std::to_string(error);
         }
         fMessage = "the compositor reported a protocol error: " + line;
     } else {

@@ -63,8 +63,8 @@ int32 WaylandOutput::LogicalHeight() const
     return fLogicalHeight > 0 ? fLogicalHeight : fPixelHeight / fScale;
 }
 
-void WaylandOutput::HandleGeometry(void* data, wl_output*, int32 x, int32 y, int32, int32, int32,
-    const char*, const char*, int32)
+void WaylandOutput::HandleGeometry(
+    void* data, wl_output*, int32 x, int32 y, int32, int32, int32, const char*, const char*, int32)
 {
     auto* self = static_cast<WaylandOutput*>(data);
     // xdg-output's logical position, when it comes, is the one that counts.

@@ -48,8 +48,7 @@ public:
 
 private:
     static void HandleGeometry(void* data, wl_output*, int32 x, int32 y, int32 physicalWidth,
-        int32 physicalHeight, int32 subpixel, const char* make, const char* model,
-        int32 transform);
+        int32 physicalHeight, int32 subpixel, const char* make, const char* model, int32 transform);
     static void HandleMode(
         void* data, wl_output*, uint32 flags, int32 width, int32 height, int32 refresh);
     static void HandleDone(void* data, wl_output*);

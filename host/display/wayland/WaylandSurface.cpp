@@ -58,8 +58,8 @@ WaylandSurface::WaylandSurface(WaylandConnection& connection)
 #if SAVERHOST_HAVE_FRACTIONAL_SCALE
     const WaylandGlobals& globals = connection.Globals();
     if (globals.fractionalScale && globals.viewporter) {
-        fFractional
-            = wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractionalScale, fSurface);
+        fFractional = wp_fractional_scale_manager_v1_get_fractional_scale(
+            globals.fractionalScale, fSurface);
         static const wp_fractional_scale_v1_listener scaleListener = {
             .preferred_scale = HandlePreferredScale,
         };

@@ -2,12 +2,12 @@
 // files that are not add-ons, truncated or built to mislead the reader.
 #include "ChildProcess.h"
 #include "ElfImage.h"
+#include "PngReader.h"
 #include "TempFolder.h"
 #include "app/BMessage.h"
 #include "format/AppVersionRecord.h"
 #include "format/ResourceContainer.h"
 #include "interface/ColorMap.h"
-#include "PngReader.h"
 #include "support/TypeCodes.h"
 
 #include <cstdio>

@@ -42,6 +42,12 @@ constexpr UsageTables::Row kEnvironment[] = {
     { "XDG_RUNTIME_DIR",
         "where saverhost daemon keeps its control socket, which activate, deactivate, lock and "
         "status reach" },
+    { "DBUS_SESSION_BUS_ADDRESS",
+        "the session bus, on which saverhost daemon offers org.freedesktop.ScreenSaver (default "
+        "$XDG_RUNTIME_DIR/bus)" },
+    { "XDG_SESSION_ID",
+        "the logind session whose lock-session and sleep saverhost daemon follows (default its "
+        "own session, else the user's graphical one)" },
     { StopWatchdog::kTimeoutVariable,
         "milliseconds a call into the add-on, a frame or the window close may take before exit "
         "status 3 (default 5000)" },

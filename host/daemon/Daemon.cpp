@@ -525,8 +525,9 @@ std::string Daemon::Answer(const std::string& request)
     } else {
         out += "inhibitors:\n";
         for (const saverhost::Inhibitor& inhibitor : fInhibitors) {
-            out += "  " + inhibitor.application + ": " + inhibitor.reason + " (since "
-                + clock_time(inhibitor.since) + ", " + inhibitor.owner + ")\n";
+            // As the callers named themselves: never raw to the terminal.
+            out += "  " + printable(inhibitor.application) + ": " + printable(inhibitor.reason)
+                + " (since " + clock_time(inhibitor.since) + ", " + inhibitor.owner + ")\n";
         }
     }
     return out;

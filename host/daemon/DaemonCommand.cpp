@@ -2,6 +2,7 @@
 
 #include "AddonLocator.h"
 #include "Daemon.h"
+#include "bus/BusDoors.h"
 #include "support/SaverhostSay.h"
 
 #include <cstdio>
@@ -30,5 +31,7 @@ int run_daemon(bool check)
         return 1;
     }
     Daemon daemon(path, std::move(settings), folder + "/saverhost");
+    BusDoors doors;
+    daemon.SetDoorsOpener([&doors](Daemon& opened) { doors.Open(opened); });
     return daemon.Run();
 }

@@ -33,3 +33,14 @@ TEST(DaemonStatus, ListsEveryInhibitorWithWhoWhyAndSince)
     EXPECT_NE(daemon.Answer("status").find("\ninhibitors: none\n"), std::string::npos);
     EXPECT_EQ(daemon.Answer("sing"), "error: the daemon knows no request 'sing'\n");
 }
+
+TEST(DaemonStatus, AnInhibitorsNamesReachTheTerminalEscaped)
+{
+    // Any program on the session bus names itself: no escape sequence, no forged line.
+    Daemon daemon("/nonexistent/saverhost.conf", DaemonSettings(), "/bin/false");
+    daemon.SetInhibitors({ { 1, "evil\x1b]0;title\x07", "two\nlines", ":1.9", {} } });
+    const std::string status = daemon.Answer("status");
+    EXPECT_NE(status.find("  evil\\x1b]0;title\\x07: two\\x0alines (since "), std::string::npos)
+        << status;
+    EXPECT_EQ(status.find('\x1b'), std::string::npos);
+}

@@ -163,7 +163,7 @@ TEST_F(Packages, FieldsNameTheLibrariesUsedAndTheDevPackageNeedsItsRuntime)
     // dpkg-shlibdeps' answer: the libraries' packages with their versions.
     std::string depends = Field("saverhost", "Depends");
     for (const char* library : { "libc6 (>= ", "libstdc++6 (>= ", "libpng16-16 (>= ",
-             "libfreetype6 (>= ", "libfontconfig1 (>= " })
+             "libfreetype6 (>= ", "libfontconfig1 (>= ", "libsystemd0 (>= " })
         EXPECT_NE(depends.find(library), std::string::npos) << depends;
     EXPECT_EQ(depends.find("saverhost"), std::string::npos) << depends;
 

@@ -6,6 +6,7 @@
 #include "PrivateBus.h"
 #include "Pump.h"
 #include "TempFolder.h"
+#include "TestDeadline.h"
 #include "XvfbServer.h"
 
 #include <chrono>
@@ -30,15 +31,11 @@ TEST(X11BusDaemonTest, AnInhibitorKeepsTheSaverOffPastTheTimeoutUntilReleased)
     std::filesystem::create_directories(dir.File("config/saverhost"));
     std::ofstream(dir.File("config/saverhost/saverhost.conf"))
         << "timeout = 2s\naddon = " << ORREN_KORVE << "\n";
-    // The system libraries behind the savers' SDL keep memory until exit by design (see
-    // SdlDisplayTest).
-    const char* asan = std::getenv("ASAN_OPTIONS");
     const std::map<std::string, std::optional<std::string>> environment { { "DISPLAY",
                                                                               server.Name() },
         { "WAYLAND_DISPLAY", std::nullopt }, { "XDG_RUNTIME_DIR", dir.Path() },
         { "XDG_CONFIG_HOME", dir.File("config") }, { "DBUS_SESSION_BUS_ADDRESS", bus.Address() },
-        { "DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket" },
-        { "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0" } };
+        { "DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket" } };
     const auto status
         = [&] { return run_child(dir.Path(), SAVERHOST, { "status" }, environment).out; };
     const auto state = [&](const std::string& name) {
@@ -46,7 +43,7 @@ TEST(X11BusDaemonTest, AnInhibitorKeepsTheSaverOffPastTheTimeoutUntilReleased)
     };
     // The daemon's state is asked for again and again; the peer's answers come through the pump.
     const auto waitFor = [](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + test_deadline::kPicture;
         while (!done() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return done();

@@ -36,11 +36,8 @@ protected:
 
     std::map<std::string, std::optional<std::string>> Environment() const
     {
-        // The system libraries behind SDL keep memory until exit by design (see SdlDisplayTest).
-        const char* asan = std::getenv("ASAN_OPTIONS");
         return { { "DISPLAY", fServer->Name() }, { "WAYLAND_DISPLAY", std::nullopt },
-            { "XDG_RUNTIME_DIR", fDir.Path() }, { "XDG_CONFIG_HOME", fDir.File("config") },
-            { "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0" } };
+            { "XDG_RUNTIME_DIR", fDir.Path() }, { "XDG_CONFIG_HOME", fDir.File("config") } };
     }
 
     ChildResult Tool(const std::string& program, const std::vector<std::string>& args)

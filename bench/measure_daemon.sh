@@ -24,7 +24,6 @@ for tool in sway swaymsg grim wtype convert perf; do
 done
 
 scratch=$(mktemp -d)
-chmod 711 "$scratch"
 sway_pid=
 daemon_pid=
 cleanup() {
@@ -35,30 +34,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+. bench/sway_headless.sh
+start_sway "$scratch" 1920x1080 1280x720
 runtime=$scratch/runtime
-mkdir -m 700 "$runtime"
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  id saverhost-test >/dev/null 2>&1 || useradd --system --user-group --no-create-home \
-    --home-dir /nonexistent --shell /usr/sbin/nologin saverhost-test
-  chown saverhost-test: "$runtime"
-  as_user=(setpriv --reuid=saverhost-test --regid=saverhost-test --clear-groups)
-fi
-cat >"$runtime/config" <<'CONF'
-xwayland disable
-output * bg #ff00ff solid_color
-output HEADLESS-1 resolution 1920x1080 position 0 0
-output HEADLESS-2 resolution 1280x720 position 1920 0
-CONF
-[ -n "${as_user[*]}" ] && chown saverhost-test: "$runtime/config"
-env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
-  WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=2 \
-  "${as_user[@]}" sway --config "$runtime/config" >/dev/null 2>&1 &
-sway_pid=$!
-for _ in $(seq 100); do
-  ls "$runtime"/sway-ipc.* >/dev/null 2>&1 && ls "$runtime"/wayland-* >/dev/null 2>&1 && break
-  sleep 0.1
-done
 socket=$(basename "$(ls "$runtime"/wayland-? | head -n 1)")
 wayland=(env -u DISPLAY -u SAVERHOST_DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket"
   XDG_CONFIG_HOME="$scratch/config")

@@ -351,7 +351,9 @@ TEST_F(DaemonTest, XscreensaverRunsTheReadmeLine)
     for (Clock::time_point deadline = Clock::now() + kSettleTimeout;
          !next && Clock::now() < deadline;) {
         std::vector<pid_t> now = saving_processes(home);
-        next = now.size() == 1 && now[0] != first[0];
+        // And the first one reaped: the daemon logs how it ended only then.
+        next = now.size() == 1 && now[0] != first[0]
+            && !std::filesystem::exists("/proc/" + std::to_string(first[0]));
         if (!next)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string errno_text(int error)
-{
-    return std::strerror(error);
-}
-
 // Settings are the user's alone: made 0600 in folders made 0700.
 constexpr OutputKind kSettings { "settings", true };
 
@@ -83,7 +78,7 @@ void* SettingsStore::Load(size_t* size, std::string* warning) const
     const int failed = settings.ReadAll(kMaxSize, &bytes);
     if (failed != 0) {
         *warning = failed == EFBIG ? fPath + " is too large to be settings"
-                                   : "cannot read " + fPath + " (" + errno_text(failed) + ")";
+                                   : "cannot read " + fPath + " (" + std::strerror(failed) + ")";
         return nullptr;
     }
 

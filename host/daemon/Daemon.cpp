@@ -16,6 +16,7 @@
 #include <random>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,12 @@ int Daemon::Run()
     // A change of the settings file, however an editor writes it (in place or renamed over).
     fInotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     const std::string folder = std::filesystem::path(fSettingsPath).parent_path().string();
+    // A folder that is not there yet cannot be watched, and a file the user writes into it later
+    // must be seen all the same: made now, the user's alone, as the settings store makes it.
+    std::error_code made;
+    const mode_t mask = umask(077);
+    std::filesystem::create_directories(folder, made);
+    umask(mask);
     if (fInotifyFd >= 0
         && inotify_add_watch(
                fInotifyFd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)

@@ -102,6 +102,25 @@ TEST_F(FakeDaemonTest, TheSaverComesWithIdleGoesWithTheSeatAndTheSettingsAreRead
     EXPECT_TRUE(WaitFor([&] { return timeouts().back() == 600000; }));
 }
 
+// With no settings folder at all, the defaults; a file written there later is read at once.
+TEST_F(FakeDaemonTest, AFileWrittenWhereNoSettingsFolderWasIsReadToo)
+{
+    fCompositor = std::make_unique<FakeCompositor>(fDir.Path(), fOptions);
+    ASSERT_EQ(fCompositor->Error(), "");
+    ASSERT_FALSE(std::filesystem::exists(fDir.File("config")));
+    fDaemon = std::make_unique<ChildProcess>(fDir.Path());
+    for (const auto& [name, value] : Environment())
+        fDaemon->SetEnv(name, value);
+    ASSERT_TRUE(fDaemon->Start(SAVERHOST, { "daemon" }));
+    const auto timeouts = [&] { return fCompositor->IdleTimeouts(); };
+    ASSERT_TRUE(WaitFor([&] { return timeouts() == std::vector<uint32_t> { 600000 }; })) << Log();
+    EXPECT_EQ(std::filesystem::status(fDir.File("config/saverhost")).permissions()
+            & std::filesystem::perms::all,
+        std::filesystem::perms::owner_all);
+    WriteSettings("timeout = 90s\n");
+    EXPECT_TRUE(WaitFor([&] { return timeouts().back() == 90000; })) << Log();
+}
+
 TEST_F(FakeDaemonTest, TheOutputsGoOffAfterOffAndOnWhenTheSeatIsBack)
 {
     StartDaemon("timeout = 1m\noff = 1m2s\n");

@@ -391,17 +391,17 @@ void Daemon::ArmTimer()
     if (!fEnding.empty() && fSaver)
         consider(fPickedAt + kCycleOverlap);
 
-    itimerspec spec {};
+    itimerspec due {};
     if (next) {
         const auto since = next->time_since_epoch();
         const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
-        spec.it_value.tv_sec = secs.count();
-        spec.it_value.tv_nsec = long((since - secs).count());
+        due.it_value.tv_sec = secs.count();
+        due.it_value.tv_nsec = long((since - secs).count());
         // Zero would disarm: a deadline at the clock's very start is due anyway.
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-            spec.it_value.tv_nsec = 1;
+        if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0)
+            due.it_value.tv_nsec = 1;
     }
-    timerfd_settime(fTimerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(fTimerFd, TFD_TIMER_ABSTIME, &due, nullptr);
 }
 
 void Daemon::OnTimer()

@@ -3,11 +3,11 @@
 #include "app/BMessage.h"
 #include "app/LooperThread.h"
 #include "kernel/Kernel.h"
+#include "kernel/MutexLocker.h"
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,16 +18,15 @@ namespace {
 // own thread, say, which its destructor has killed but which has not reached a kill point yet)
 // gets an error instead of writing into freed memory. Never destroyed: loopers may outlive
 // static destruction.
-std::mutex& registry_lock()
-{
-    static std::mutex* lock = new std::mutex;
-    return *lock;
-}
+struct Registry {
+    Mutex lock;
+    std::unordered_set<const BLooper*> loopers GUARDED_BY(lock);
+};
 
-std::unordered_set<const BLooper*>& registry()
+Registry& registry()
 {
-    static auto* loopers = new std::unordered_set<const BLooper*>;
-    return *loopers;
+    static auto* instance = new Registry;
+    return *instance;
 }
 
 thread_local bool tlLooperThread = false;
@@ -50,17 +49,18 @@ struct BLooper::Queue {
         uint64 target = 0;
     };
 
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable wake;
-    std::deque<Entry> entries;
-    bool quitRequested = false;
+    std::deque<Entry> entries GUARDED_BY(mutex);
+    bool quitRequested GUARDED_BY(mutex) = false;
 
     std::unordered_map<uint64, BHandler*> handlers;
-    std::unordered_map<const BHandler*, uint64> tokens;
+    std::unordered_map<const BHandler*, uint64> tokens GUARDED_BY(mutex);
     std::atomic<uint64> delivered { 0 };
 
     ~Queue()
     {
+        MutexLocker queue(mutex);
         for (Entry& entry : entries)
             delete entry.message;
     }
@@ -72,17 +72,22 @@ BLooper::BLooper(const char* name, int32 priority)
     , fPriority(priority)
 {
     fQueue->handlers.emplace(fToken, this);
-    fQueue->tokens.emplace(this, fToken);
+    {
+        MutexLocker queue(fQueue->mutex);
+        fQueue->tokens.emplace(this, fToken);
+    }
     SetLooper(this);
-    std::lock_guard<std::mutex> guard(registry_lock());
-    registry().insert(this);
+    Registry& registered = registry();
+    MutexLocker guard(registered.lock);
+    registered.loopers.insert(this);
 }
 
 BLooper::~BLooper()
 {
     {
-        std::lock_guard<std::mutex> guard(registry_lock());
-        registry().erase(this);
+        Registry& registered = registry();
+        MutexLocker guard(registered.lock);
+        registered.loopers.erase(this);
     }
     delete fQueue;
 }
@@ -118,10 +123,10 @@ void BLooper::Loop()
     for (;;) {
         Queue::Entry entry;
         {
-            std::unique_lock<std::mutex> queue(fQueue->mutex);
+            MutexLocker queue(fQueue->mutex);
             if (fQueue->entries.empty() && !fQueue->quitRequested && !idle) {
                 // Idle once after a run of deliveries, outside the queue's mutex.
-                queue.unlock();
+                queue.Unlock();
                 if (fLock.Lock()) {
                     Idle();
                     fLock.Unlock();
@@ -129,8 +134,8 @@ void BLooper::Loop()
                 idle = true;
                 continue;
             }
-            fQueue->wake.wait(
-                queue, [this] { return fQueue->quitRequested || !fQueue->entries.empty(); });
+            while (!fQueue->quitRequested && fQueue->entries.empty())
+                queue.Wait(fQueue->wake);
             if (fQueue->quitRequested)
                 break;
             entry = std::move(fQueue->entries.front());
@@ -164,7 +169,7 @@ void BLooper::Finish()
     fLock.Lock();
     Dismantle();
     {
-        std::lock_guard<std::mutex> queue(fQueue->mutex);
+        MutexLocker queue(fQueue->mutex);
         for (Queue::Entry& entry : fQueue->entries)
             delete entry.message;
         fQueue->entries.clear();
@@ -180,7 +185,7 @@ void BLooper::Quit()
     const thread_id thread = fThread;
     if (thread >= 0 && find_thread(nullptr) == thread) {
         // From a delivery: the loop ends when it returns.
-        std::lock_guard<std::mutex> queue(fQueue->mutex);
+        MutexLocker queue(fQueue->mutex);
         fQueue->quitRequested = true;
         return;
     }
@@ -192,7 +197,7 @@ void BLooper::Quit()
     }
     {
         // Woken under the mutex: once it is released the looper may be gone.
-        std::lock_guard<std::mutex> queue(fQueue->mutex);
+        MutexLocker queue(fQueue->mutex);
         fQueue->quitRequested = true;
         fQueue->wake.notify_one();
     }
@@ -255,10 +260,11 @@ status_t BLooper::Enqueue(BMessage* message, std::function<void(BHandler*)> task
     std::unique_ptr<BMessage> owned(message);
     if (!target)
         target = this;
-    std::lock_guard<std::mutex> registered(registry_lock());
-    if (!registry().count(this))
+    Registry& registered = registry();
+    MutexLocker registeredGuard(registered.lock);
+    if (!registered.loopers.count(this))
         return B_BAD_VALUE;
-    std::lock_guard<std::mutex> queue(fQueue->mutex);
+    MutexLocker queue(fQueue->mutex);
     if (fQueue->quitRequested || fQuitting.load(std::memory_order_acquire))
         return B_NOT_ALLOWED;
     auto found = fQueue->tokens.find(target);
@@ -285,7 +291,7 @@ void BLooper::AddHandler(BHandler* handler)
         return;
     fQueue->handlers[handler->fToken] = handler;
     {
-        std::lock_guard<std::mutex> queue(fQueue->mutex);
+        MutexLocker queue(fQueue->mutex);
         fQueue->tokens[handler] = handler->fToken;
     }
     handler->SetLooper(this);
@@ -296,7 +302,7 @@ bool BLooper::RemoveHandler(BHandler* handler)
     if (!handler || handler == this || !fQueue->handlers.erase(handler->fToken))
         return false;
     {
-        std::lock_guard<std::mutex> queue(fQueue->mutex);
+        MutexLocker queue(fQueue->mutex);
         fQueue->tokens.erase(handler);
     }
     handler->SetLooper(nullptr);

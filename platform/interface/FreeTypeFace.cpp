@@ -1,10 +1,11 @@
 #include "interface/FreeTypeFace.h"
 
+#include "kernel/MutexLocker.h"
+
 #include <cmath>
 #include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 #include FT_FREETYPE_H
@@ -71,10 +72,11 @@ struct FreeTypeFace::Impl {
     float unitsPerEm = 0;
 
     // FreeType objects are not to be used from two threads at once.
-    mutable std::mutex lock;
-    mutable float currentSize = -1;
-    mutable std::unordered_map<uint64_t, Glyph> glyphs;
-    mutable std::unordered_map<uint32_t, FT_Fixed> advances; // font units, by glyph index
+    mutable Mutex lock;
+    mutable float currentSize GUARDED_BY(lock) = -1;
+    mutable std::unordered_map<uint64_t, Glyph> glyphs GUARDED_BY(lock);
+    // Font units, by glyph index.
+    mutable std::unordered_map<uint32_t, FT_Fixed> advances GUARDED_BY(lock);
 
     ~Impl()
     {
@@ -84,8 +86,7 @@ struct FreeTypeFace::Impl {
             FT_Done_FreeType(library);
     }
 
-    // Locked by the caller.
-    float Advance(FT_UInt index, float size) const
+    float Advance(FT_UInt index, float size) const REQUIRES(lock)
     {
         auto found = advances.find(index);
         FT_Fixed units;
@@ -99,8 +100,8 @@ struct FreeTypeFace::Impl {
         return float(units) * size / unitsPerEm;
     }
 
-    // Locked by the caller. Null when the glyph cannot be rendered.
-    const Glyph* Rendered(FT_UInt index, float size, int phase) const
+    // Null when the glyph cannot be rendered.
+    const Glyph* Rendered(FT_UInt index, float size, int phase) const REQUIRES(lock)
     {
         uint32_t sizeBits;
         std::memcpy(&sizeBits, &size, sizeof(sizeBits));
@@ -225,7 +226,7 @@ float FreeTypeFace::StringWidth(const char* utf8, float size) const
 {
     if (!utf8 || !(size > 0))
         return 0;
-    std::lock_guard<std::mutex> guard(fImpl->lock);
+    MutexLocker guard(fImpl->lock);
     float width = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     while (*p) {
@@ -245,7 +246,7 @@ void FreeTypeFace::Render(const char* utf8, float size, float x, float y,
     // bottom edge of the pixel row that y falls in.
     float pen = std::floor(x + 0.5f);
     const int32_t baseline = int32_t(std::floor(y + 0.5f)) + 1;
-    std::lock_guard<std::mutex> guard(fImpl->lock);
+    MutexLocker guard(fImpl->lock);
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     while (*p && pen < kFarthest) {
         const FT_UInt index = FT_Get_Char_Index(fImpl->face, next_code_point(&p));

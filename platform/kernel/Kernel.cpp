@@ -4,6 +4,7 @@
 #include "kernel/KernelDebug.h"
 #include "kernel/KernelWait.h"
 #include "kernel/LockOrder.h"
+#include "kernel/MutexLocker.h"
 #include "kernel/ThreadRecord.h"
 #include "kernel/ThreadSpawner.h"
 
@@ -14,7 +15,6 @@
 #include <cxxabi.h>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -26,9 +26,8 @@ using RecordRef = std::shared_ptr<ThreadRecord>;
 
 // Never destroyed: detached threads may still run while the process exits.
 struct ThreadTable {
-    std::mutex lock;
-    std::map<thread_id, RecordRef> threads;
-    thread_id nextId = 1;
+    std::map<thread_id, RecordRef> threads GUARDED_BY(kernel::thread_table_lock());
+    thread_id nextId GUARDED_BY(kernel::thread_table_lock()) = 1;
 };
 
 ThreadTable& table()
@@ -37,7 +36,17 @@ ThreadTable& table()
     return *instance;
 }
 
-RecordRef find_record(thread_id thread)
+} // namespace
+
+Mutex& kernel::thread_table_lock()
+{
+    static Mutex* lock = new Mutex;
+    return *lock;
+}
+
+namespace {
+
+RecordRef find_record(thread_id thread) REQUIRES(kernel::thread_table_lock())
 {
     auto& threads = table().threads;
     auto found = threads.find(thread);
@@ -67,7 +76,7 @@ status_t run_function(ThreadRecord* record)
         kernel::kill_point();
         bool suspended;
         {
-            std::lock_guard guard(table().lock);
+            MutexLocker guard(kernel::thread_table_lock());
             suspended = record->suspended;
         }
         if (!suspended)
@@ -94,7 +103,7 @@ void finish_thread(ThreadRecord* record, status_t result)
         fprintf(stderr, "thread \"%s\" (%d) ended holding %d window lock level(s)\n",
             record->name.c_str(), int(record->id), int(tlSelf.heldLocks));
     {
-        std::lock_guard guard(table().lock);
+        MutexLocker guard(kernel::thread_table_lock());
         record->self = nullptr;
         while (WaitNode* joiner = record->joiners.PopFront()) {
             joiner->value = result;
@@ -126,7 +135,7 @@ void* thread_entry(void* boxed)
     tlSelf.heldLocks = 0;
     tlSelf.lastUnlockHook = nullptr;
     {
-        std::lock_guard guard(table().lock);
+        MutexLocker guard(kernel::thread_table_lock());
         r->self = &tlSelf;
         r->tid = gettid();
         tlSelf.killed.store(r->killed, std::memory_order_relaxed);
@@ -148,7 +157,7 @@ status_t wait_for_record(thread_id thread, status_t* result, bool* endNow)
     node.parker->Reset();
     RecordRef record;
     {
-        std::lock_guard guard(table().lock);
+        MutexLocker guard(kernel::thread_table_lock());
         record = find_record(thread);
         if (!record)
             return B_BAD_THREAD_ID;
@@ -168,7 +177,7 @@ status_t wait_for_record(thread_id thread, status_t* result, bool* endNow)
     kernel::set_wait_state(kernel::kNotWaiting);
     kernel::note_thread_wait_over();
     if (status != WaitNode::kGranted) {
-        std::lock_guard guard(table().lock);
+        MutexLocker guard(kernel::thread_table_lock());
         if (node.status.load(std::memory_order_relaxed) == WaitNode::kWaiting)
             record->joiners.Remove(&node);
         *endNow = kernel::must_end();
@@ -198,7 +207,7 @@ thread_id spawn_thread(thread_func function, const char* name, int32 priority, v
     started.parker->Reset();
     thread_id id;
     {
-        std::lock_guard guard(table().lock);
+        MutexLocker guard(kernel::thread_table_lock());
         if (table().nextId == INT32_MAX) {
             Parker::Release(record->parker);
             return B_NO_MORE_THREADS;
@@ -214,7 +223,7 @@ thread_id spawn_thread(thread_func function, const char* name, int32 priority, v
     if (error != 0) {
         delete boxed;
         {
-            std::lock_guard guard(table().lock);
+            MutexLocker guard(kernel::thread_table_lock());
             table().threads.erase(id);
         }
         Parker::Release(record->parker);
@@ -232,7 +241,7 @@ thread_id spawn_thread(thread_func function, const char* name, int32 priority, v
 status_t resume_thread(thread_id thread)
 {
     kernel::kill_point();
-    std::lock_guard guard(table().lock);
+    MutexLocker guard(kernel::thread_table_lock());
     RecordRef record = find_record(thread);
     if (!record)
         return B_BAD_THREAD_ID;
@@ -258,7 +267,7 @@ status_t kill_thread(thread_id thread)
     kernel::kill_point();
     bool self = false;
     {
-        std::lock_guard guard(table().lock);
+        MutexLocker guard(kernel::thread_table_lock());
         RecordRef record = find_record(thread);
         if (!record)
             return B_BAD_THREAD_ID;
@@ -284,7 +293,7 @@ thread_id find_thread(const char* name)
     kernel::kill_point();
     if (name == nullptr)
         return tlSelf.record != nullptr ? tlSelf.record->id : -1;
-    std::lock_guard guard(table().lock);
+    MutexLocker guard(kernel::thread_table_lock());
     for (const auto& [id, record] : table().threads) {
         if (record->name == name)
             return id;
@@ -333,7 +342,7 @@ std::vector<thread_info> list_threads()
 {
     kernel::kill_point();
     std::vector<thread_info> infos;
-    std::lock_guard guard(table().lock);
+    MutexLocker guard(kernel::thread_table_lock());
     for (const auto& [id, record] : table().threads)
         infos.push_back({ id, record->name, record->priority, record->suspended });
     return infos;
@@ -341,7 +350,7 @@ std::vector<thread_info> list_threads()
 
 kernel::WaitState get_thread_wait_state(thread_id thread)
 {
-    std::lock_guard guard(table().lock);
+    MutexLocker guard(kernel::thread_table_lock());
     RecordRef record = find_record(thread);
     return record ? kernel::WaitState(record->waitState.load(std::memory_order_relaxed))
                   : kernel::kNotWaiting;
@@ -349,7 +358,7 @@ kernel::WaitState get_thread_wait_state(thread_id thread)
 
 pid_t get_thread_os_id(thread_id thread)
 {
-    std::lock_guard guard(table().lock);
+    MutexLocker guard(kernel::thread_table_lock());
     RecordRef record = find_record(thread);
     return record ? record->tid : 0;
 }

@@ -1,8 +1,7 @@
 #include "kernel/Parker.h"
 
 #include "kernel/Futex.h"
-
-#include <mutex>
+#include "kernel/MutexLocker.h"
 
 namespace {
 
@@ -10,8 +9,8 @@ enum : uint32 { kEmpty = 0, kPermit = 1, kSleeping = 2 };
 
 // The pool outlives every thread: it is never destroyed, not even at exit.
 struct ParkerPool {
-    std::mutex lock;
-    Parker* free = nullptr;
+    Mutex lock;
+    Parker* free GUARDED_BY(lock) = nullptr;
 };
 
 ParkerPool& pool()
@@ -50,7 +49,7 @@ Parker* Parker::Acquire()
 {
     ParkerPool& p = pool();
     {
-        std::lock_guard guard(p.lock);
+        MutexLocker guard(p.lock);
         if (Parker* parker = p.free) {
             p.free = parker->nextFree;
             parker->nextFree = nullptr;
@@ -66,7 +65,7 @@ void Parker::Release(Parker* parker)
     if (parker == nullptr)
         return;
     ParkerPool& p = pool();
-    std::lock_guard guard(p.lock);
+    MutexLocker guard(p.lock);
     parker->nextFree = p.free;
     p.free = parker;
 }

@@ -2,26 +2,32 @@
 // oldest waiter, so a unit is never taken by a newcomer while others wait.
 #include "kernel/Kernel.h"
 #include "kernel/KernelWait.h"
+#include "kernel/MutexLocker.h"
 #include "kernel/WaitQueue.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace {
+
+// The semaphore table's lock, for the table and each semaphore's count and queue. Never
+// destroyed: detached threads may still use semaphores while the process exits.
+Mutex& table_lock()
+{
+    static Mutex* lock = new Mutex;
+    return *lock;
+}
 
 struct Semaphore {
     sem_id id;
     std::string name;
-    int32 count;
-    WaitQueue waiters;
+    int32 count GUARDED_BY(table_lock());
+    WaitQueue waiters GUARDED_BY(table_lock());
 };
 
-// Never destroyed: detached threads may still use semaphores while the process exits.
 struct SemaphoreTable {
-    std::mutex lock;
-    std::map<sem_id, std::unique_ptr<Semaphore>> sems;
-    sem_id nextId = 1;
+    std::map<sem_id, std::unique_ptr<Semaphore>> sems GUARDED_BY(table_lock());
+    sem_id nextId GUARDED_BY(table_lock()) = 1;
 };
 
 SemaphoreTable& table()
@@ -30,15 +36,14 @@ SemaphoreTable& table()
     return *instance;
 }
 
-Semaphore* find_sem(sem_id sem)
+Semaphore* find_sem(sem_id sem) REQUIRES(table_lock())
 {
     auto& sems = table().sems;
     auto found = sems.find(sem);
     return found != sems.end() ? found->second.get() : nullptr;
 }
 
-// Under the table lock.
-void give_unit(Semaphore* sem)
+void give_unit(Semaphore* sem) REQUIRES(table_lock())
 {
     if (WaitNode* waiter = sem->waiters.PopFront())
         waiter->Complete(WaitNode::kGranted);
@@ -53,7 +58,7 @@ status_t acquire(sem_id id, bigtime_t timeout, bool* endNow)
     node.parker->Reset();
     Semaphore* sem;
     {
-        std::lock_guard guard(table().lock);
+        MutexLocker guard(table_lock());
         sem = find_sem(id);
         if (sem == nullptr)
             return B_BAD_SEM_ID;
@@ -71,7 +76,7 @@ status_t acquire(sem_id id, bigtime_t timeout, bool* endNow)
     uint32 status = kernel::wait_for_node(node, deadline);
     kernel::set_wait_state(kernel::kNotWaiting);
     if (status == kernel::kWaitInterrupted || status == kernel::kWaitTimedOut) {
-        std::lock_guard guard(table().lock);
+        MutexLocker guard(table_lock());
         // While the node waits its semaphore exists: deleting it completes every waiter.
         uint32 now = node.status.load(std::memory_order_relaxed);
         if (now == WaitNode::kWaiting)
@@ -97,8 +102,8 @@ sem_id create_sem(int32 count, const char* name)
         return B_BAD_VALUE;
     auto sem = std::make_unique<Semaphore>();
     sem->name = name != nullptr ? name : "";
+    MutexLocker guard(table_lock());
     sem->count = count;
-    std::lock_guard guard(table().lock);
     if (table().nextId == INT32_MAX)
         return B_NO_MORE_SEMS;
     sem->id = table().nextId++;
@@ -127,7 +132,7 @@ status_t acquire_sem_timeout(sem_id sem, bigtime_t timeout)
 status_t release_sem(sem_id id)
 {
     kernel::kill_point();
-    std::lock_guard guard(table().lock);
+    MutexLocker guard(table_lock());
     Semaphore* sem = find_sem(id);
     if (sem == nullptr)
         return B_BAD_SEM_ID;
@@ -142,7 +147,7 @@ status_t delete_sem(sem_id id)
     kernel::kill_point();
     std::unique_ptr<Semaphore> sem;
     {
-        std::lock_guard guard(table().lock);
+        MutexLocker guard(table_lock());
         auto found = table().sems.find(id);
         if (found == table().sems.end())
             return B_BAD_SEM_ID;
@@ -157,7 +162,7 @@ std::vector<sem_info> list_sems()
 {
     kernel::kill_point();
     std::vector<sem_info> infos;
-    std::lock_guard guard(table().lock);
+    MutexLocker guard(table_lock());
     // As elsewhere, a semaphore with waiters shows a negative count: minus the number waiting.
     for (const auto& [id, sem] : table().sems)
         infos.push_back({ id, sem->name, sem->count - sem->waiters.Count() });

@@ -3,6 +3,7 @@
 
 #include "kernel/Kernel.h"
 #include "kernel/KernelWait.h"
+#include "kernel/Mutex.h"
 #include "kernel/Parker.h"
 #include "kernel/WaitQueue.h"
 
@@ -10,6 +11,11 @@
 #include <csetjmp>
 #include <string>
 #include <sys/types.h>
+
+namespace kernel {
+// The thread table's lock (Kernel.cpp): the table, and the fields of each record marked so.
+Mutex& thread_table_lock();
+} // namespace kernel
 
 struct ThreadRecord {
     thread_id id = -1;
@@ -23,11 +29,12 @@ struct ThreadRecord {
     sigjmp_buf exitJump;
     std::atomic<int32> waitState { kernel::kWaitSuspended };
 
-    // Guarded by the thread table's lock.
-    bool suspended = true;
-    bool killed = false;
-    ThreadSelf* self = nullptr; // while the OS thread runs
-    pid_t tid = 0;
-    WaitNode* startNode = nullptr; // the spawner's, until the thread has started
-    WaitQueue joiners;
+    bool suspended GUARDED_BY(kernel::thread_table_lock()) = true;
+    bool killed GUARDED_BY(kernel::thread_table_lock()) = false;
+    // While the OS thread runs.
+    ThreadSelf* self GUARDED_BY(kernel::thread_table_lock()) = nullptr;
+    pid_t tid GUARDED_BY(kernel::thread_table_lock()) = 0;
+    // The spawner's, until the thread has started.
+    WaitNode* startNode GUARDED_BY(kernel::thread_table_lock()) = nullptr;
+    WaitQueue joiners GUARDED_BY(kernel::thread_table_lock());
 };

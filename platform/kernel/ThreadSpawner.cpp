@@ -1,8 +1,9 @@
 #include "kernel/ThreadSpawner.h"
 
+#include "kernel/MutexLocker.h"
+
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,14 +28,14 @@ struct ThreadSpawner::Request {
 
 // Never destroyed: the spawner may be blocked on it while the process exits.
 struct ThreadSpawner::Queue {
-    std::mutex lock;
+    Mutex lock;
     std::condition_variable changed;
-    std::deque<Request*> requests;
+    std::deque<Request*> requests GUARDED_BY(lock);
     // Each spawner serves while the generation is its own; a new one or a stop moves it on.
-    unsigned generation = 0;
-    bool running = false;
+    unsigned generation GUARDED_BY(lock) = 0;
+    bool running GUARDED_BY(lock) = false;
     // Live threads made with a nice value above the process's.
-    int niceThreads = 0;
+    int niceThreads GUARDED_BY(lock) = 0;
 };
 
 struct ThreadSpawner::Start {
@@ -69,7 +70,7 @@ int ThreadSpawner::CreateHere(void* (*entry)(void*), void* argument)
     return error;
 }
 
-void ThreadSpawner::StartLocked(Queue& q)
+void ThreadSpawner::StartLocked(Queue& q) REQUIRES(q.lock)
 {
     auto* start = new Start { &q, ++q.generation };
     q.running = CreateHere(Run, start) == 0;
@@ -83,10 +84,10 @@ void* ThreadSpawner::Run(void* argument)
     delete static_cast<Start*>(argument);
     Queue& q = *start.queue;
     pthread_setname_np(pthread_self(), "ThreadSpawner");
-    std::unique_lock guard(q.lock);
+    MutexLocker guard(q.lock);
     for (;;) {
-        q.changed.wait(
-            guard, [&] { return !q.requests.empty() || q.generation != start.generation; });
+        while (q.requests.empty() && q.generation == start.generation)
+            guard.Wait(q.changed);
         // A stopped spawner still serves what was asked of it before it goes.
         if (q.requests.empty())
             return nullptr;
@@ -105,7 +106,7 @@ int ThreadSpawner::Create(void* (*entry)(void*), void* argument, int nice)
     int error = 0;
     bool viaSpawner = false;
     {
-        std::unique_lock guard(q.lock);
+        MutexLocker guard(q.lock);
         if (nice > gProcessNice) {
             // A lower-priority thread may later start normal ones: have the spawner ready for
             // them while this thread is at the process's nice value to start it.
@@ -118,7 +119,8 @@ int ThreadSpawner::Create(void* (*entry)(void*), void* argument, int nice)
             Request request { entry, argument };
             q.requests.push_back(&request);
             q.changed.notify_all();
-            q.changed.wait(guard, [&] { return request.done; });
+            while (!request.done)
+                guard.Wait(q.changed);
             error = request.error;
         }
     }
@@ -135,7 +137,7 @@ void ThreadSpawner::Ended(int nice)
     if (nice <= gProcessNice)
         return;
     Queue& q = TheQueue();
-    std::lock_guard guard(q.lock);
+    MutexLocker guard(q.lock);
     if (--q.niceThreads == 0 && q.running) {
         q.running = false;
         q.generation++;

@@ -9,10 +9,9 @@
 #   `perf stat -e context-switches,task-clock`, or from /usr/bin/time's rusage where perf cannot
 #   count; headless and on an Xvfb server of its own (no GPU), with the X server's own CPU beside
 #   it; for OrrenKorve in `save` at 1920x1080 and `config` at 800x600, and for the draw-nothing
-#   TestModule on screen; on screen both through the window surface (the default) and through
-#   SDL's renderer (SAVERHOST_PRESENT=renderer), and into a window given by --window-id.
+#   TestModule on screen, in a window of its own and in one given by --window-id.
 #   The goals at the default pace: headless `save` at most 0.015 cores and 100 switches a second,
-#   `save --fullscreen` through the window surface at most 0.03 cores.
+#   `save --fullscreen` at most 0.03 cores.
 # - sweep: seconds a picture takes to cross the window at 640x480, 1920x1080 and 3840x2160,
 #   from --stats (seconds x pixels of the window / pixels drawn).
 # - calm: frames recorded 100 ms apart at 1920x1080, the share of pixels that differ between
@@ -125,11 +124,8 @@ if wants cores; then
   measure "config --headless 800x600" config --headless --size 800x600 "$korve"
 
   start_xvfb 1920x1080x24
-  measure "save --fullscreen, window surface" save --fullscreen "$korve"
-  SAVERHOST_PRESENT=renderer measure "save --fullscreen, SDL renderer" save --fullscreen "$korve"
+  measure "save --fullscreen" save --fullscreen "$korve"
   measure "draw-nothing add-on --fullscreen" save --fullscreen "$nothing"
-  SAVERHOST_PRESENT=renderer measure "draw-nothing add-on --fullscreen, SDL renderer" \
-    save --fullscreen "$nothing"
   measure "config 800x600 on screen" config --size 800x600 "$korve"
   if command -v xdotool >/dev/null; then
     # A window of someone else's, as a screen-saver daemon makes one: the draw-nothing add-on's.
@@ -143,9 +139,7 @@ if wants cores; then
       sleep 0.1
     done
     if [ -n "$window" ]; then
-      measure "save --window-id (1920x1080), window surface" save --window-id "$window" "$korve"
-      SAVERHOST_PRESENT=renderer measure "save --window-id (1920x1080), SDL software renderer" \
-        save --window-id "$window" "$korve"
+      measure "save --window-id (1920x1080)" save --window-id "$window" "$korve"
     fi
     kill "$owner" 2>/dev/null || true
     wait "$owner" 2>/dev/null || true

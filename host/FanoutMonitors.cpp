@@ -1,5 +1,7 @@
 #include "FanoutMonitors.h"
 
+#include "ToldMonitor.h"
+
 #include <cstring>
 
 FanoutMonitors::FanoutMonitors(const DisplayDriver& driver)
@@ -17,7 +19,7 @@ std::vector<std::string> FanoutMonitors::List()
     for (size_t i = 0; i < monitors.size(); i++) {
         names.push_back(
             fByName && !monitors[i].name.empty() ? monitors[i].name : std::to_string(i));
-        fDescribed[names.back()] = std::to_string(i) + ":" + monitors[i].name;
+        fDescribed[names.back()] = ToldMonitor::Describe(int32(i), monitors[i]);
     }
     return names;
 }

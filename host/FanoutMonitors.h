@@ -18,7 +18,7 @@ public:
     bool ByName() const { return fByName; }
     // The monitors now; empty when there are none (or the driver lists none).
     std::vector<std::string> List();
-    // A monitor's kMonitor value, "INDEX:NAME", as the last List() that had it gave it.
+    // A monitor's kMonitor value (ToldMonitor), as the last List() that had it gave it.
     std::string Described(const std::string& monitor) const;
 
 private:

@@ -1,5 +1,5 @@
 // A display driver as a row of the table that the host's DisplayDrivers.cpp walks: its name and
-// three functions. Each driver defines its row beside its code (X11Display::kDriver, ...).
+// four functions. Each driver defines its row beside its code (X11Display::kDriver, ...).
 #pragma once
 
 #include "display/Display.h"

@@ -1,6 +1,9 @@
 #include "DisplayRequestBuilder.h"
 
 #include "CpuTime.h"
+#include "MonitorFanout.h"
+#include "ToldMonitor.h"
+#include "support/SaverhostSay.h"
 
 #include <filesystem>
 
@@ -44,4 +47,25 @@ DisplayRequest make_display_request(const HostOptions& options, const std::strin
     request.presentUnseen = options.stats;
     request.keepShadow = !options.recordDir.empty();
     return request;
+}
+
+void take_told_monitor(const char* told, DisplayRequest* request)
+{
+    if (told == nullptr || (!request->monitor && request->monitorName.empty()))
+        return;
+    const std::string said = std::string(MonitorFanout::kMonitor) + "='" + told + "'";
+    const std::optional<ToldMonitor> monitor = ToldMonitor::Parse(told);
+    if (!monitor) {
+        say(said + " is not INDEX:NAME:WxH+X+Y; the display's monitors are listed instead");
+        return;
+    }
+    const bool same = request->monitor ? *request->monitor == monitor->index
+                                       : request->monitorName == monitor->name;
+    if (!same) {
+        say(said
+            + " is not the monitor --monitor asks for; the display's monitors are listed "
+              "instead");
+        return;
+    }
+    request->monitorPlace = monitor->place;
 }

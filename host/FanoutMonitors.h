@@ -1,28 +1,37 @@
 // The monitors --all-monitors covers: the chosen driver's list, as --monitor takes them. A
 // compositor's outputs come and go with their names (a monitor plugged in, unplugged): its savers
-// are told the name, and the list may be looked at again while they run; elsewhere they are told
-// the number.
+// are told the name, and the outputs are watched on a connection of their own while the savers
+// run; elsewhere they are told the number.
 #pragma once
 
 #include "display/DisplayDriver.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class FanoutMonitors {
 public:
     explicit FanoutMonitors(const DisplayDriver& driver);
+    ~FanoutMonitors();
 
     // Whether the monitors are told by name, and come and go while the savers run.
     bool ByName() const { return fByName; }
-    // The monitors now; empty when there are none (or the driver lists none).
+    // The monitors now; empty when there are none (or the driver lists none). Where they come and
+    // go, the first call starts watching them, and later ones give them as last Update()d.
     std::vector<std::string> List();
-    // A monitor's kMonitor value, "INDEX:NAME", as the last List() that had it gave it.
+    // Readable when the monitors may have changed (then Update()); -1 when they are not watched.
+    int WatchFd() const;
+    // Reads what the display said of its monitors; with `sync`, once it has answered all asked
+    // so far (a saver that ended may have ended because its monitor went).
+    void Update(bool sync);
+    // A monitor's kMonitor value (ToldMonitor), as the last List() that had it gave it.
     std::string Described(const std::string& monitor) const;
 
 private:
     const DisplayDriver& fDriver;
     bool fByName = false;
+    std::unique_ptr<MonitorWatch> fWatch;
     std::map<std::string, std::string> fDescribed;
 };

@@ -22,8 +22,8 @@ class MonitorFanout {
 public:
     // Set to "1" in a saver's environment: read the settings, never write them.
     static constexpr const char* kReadOnlySettings = "SAVERHOST_READ_ONLY_SETTINGS";
-    // Set to "INDEX:NAME" in a saver's environment: the monitor it covers, as the driver lists
-    // it (NAME may be empty), for its --stats line.
+    // Set to "INDEX:NAME:WxH+X+Y" in a saver's environment (ToldMonitor): the monitor it covers,
+    // as the driver lists it, where the saver's window goes and what its --stats line names.
     static constexpr const char* kMonitor = "SAVERHOST_MONITOR";
 
     // `args`: this process's command line without the program name, as parsed into `options`.

@@ -195,6 +195,7 @@ bool SaverSession::PrepareOutputFiles()
 bool SaverSession::ChooseDisplay()
 {
     fRequest = make_display_request(fOptions, fAddonPath);
+    take_told_monitor(std::getenv(MonitorFanout::kMonitor), &fRequest);
     AddonIcon::Read(fAddonPath, &fRequest.icon, &fRequest.iconSide);
     fDisplay = OpenDisplay(fRequest);
     if (!fDisplay)
@@ -305,10 +306,12 @@ void SaverSession::CollectStats(double seconds)
     fStats.height = int32(fWindow->Bounds().Height()) + 1;
     fStats.framesUploaded = fDisplay->FramesUploaded();
     fStats.pixelsUploaded = fDisplay->PixelsUploaded();
-    if (const char* monitor = std::getenv(MonitorFanout::kMonitor);
-        monitor != nullptr && fOptions.stats && !StatsReport::ParseMonitor(monitor, &fStats))
+    if (const char* monitor = std::getenv(MonitorFanout::kMonitor); monitor != nullptr
+        && fOptions.stats && !StatsReport::ParseMonitor(monitor, &fStats) && !fRequest.monitor
+        && fRequest.monitorName.empty())
+        // With --monitor it was said at the start.
         say(std::string(MonitorFanout::kMonitor) + "='" + monitor
-            + "' is not INDEX:NAME; the --stats line names no monitor");
+            + "' is not INDEX:NAME:WxH+X+Y; the --stats line names no monitor");
 }
 
 bool SaverSession::SaveSettings()

@@ -68,10 +68,9 @@ int SaverSupervisor::Run(const std::vector<std::string>& monitors)
         if (!fStartFailed)
             Start(monitor);
     }
-    fNextLook = Clock::now() + kLookAgainInterval;
     while (fRunning > 0) {
         bool stop = fSignals.StopRequested() || fStartFailed;
-        if (fMonitors.ByName() && !fEnding && !stop && Clock::now() >= fNextLook)
+        if (fMonitors.ByName() && !fEnding && !stop)
             LookAgain();
         stop = Reap() || stop;
         if (stop && !fEnding) {
@@ -108,7 +107,7 @@ void SaverSupervisor::Start(const std::string& monitor)
 
 void SaverSupervisor::LookAgain()
 {
-    fNextLook = Clock::now() + kLookAgainInterval;
+    fMonitors.Update(false);
     for (const std::string& monitor : fMonitors.List()) {
         if (!fCovered.contains(monitor) && !fStartFailed)
             Start(monitor);
@@ -140,6 +139,7 @@ bool SaverSupervisor::Reap()
         // gets a saver again.
         bool gone = false;
         if (fMonitors.ByName() && !fEnding && saverStatus == 0) {
+            fMonitors.Update(true);
             const std::vector<std::string> now = fMonitors.List();
             gone = std::find(now.begin(), now.end(), saver.monitor) == now.end();
         }
@@ -175,8 +175,9 @@ void SaverSupervisor::Wait()
         if (saver.pidfd < 0)
             until = Clock::now() + std::chrono::milliseconds(kPollMs);
     }
+    // A monitor plugged in or unplugged wakes it.
     if (fMonitors.ByName() && !fEnding)
-        until = std::min(until, fNextLook);
+        ends.push_back(fMonitors.WatchFd());
     if (fEnding)
         until = std::min(until, fEndBy);
     fSignals.WaitForStop(until, ends);

@@ -31,8 +31,6 @@ public:
     int Run(const std::vector<std::string>& monitors);
 
 private:
-    // How often a compositor's outputs are looked at again, for those plugged in meanwhile.
-    static constexpr std::chrono::milliseconds kLookAgainInterval { 500 };
     // A saver ends within its own stop timeout (exit status 3 otherwise); this is for one that
     // cannot even do that.
     static constexpr std::chrono::seconds kEndTimeout { 30 };
@@ -45,14 +43,14 @@ private:
     };
 
     void Start(const std::string& monitor);
-    // Starts savers on the monitors plugged in since the last look.
+    // Reads what the display said of its monitors, and starts savers on those plugged in since.
     void LookAgain();
     // Collects the savers that have ended; true when that ends the others.
     bool Reap();
     // Kills the savers still there past the end's deadline.
     void KillLateSavers();
-    // Waits for whatever comes first: a saver ending, a stop signal, the next look at the
-    // monitors, the end's deadline.
+    // Waits for whatever comes first: a saver ending, a stop signal, a monitor plugged in or
+    // unplugged, the end's deadline.
     void Wait();
 
     const SaverSpawner& fSpawner;
@@ -66,5 +64,4 @@ private:
     bool fEnding = false;
     bool fKilled = false;
     std::chrono::steady_clock::time_point fEndBy;
-    std::chrono::steady_clock::time_point fNextLook;
 };

@@ -1,5 +1,7 @@
 #include "StatsReport.h"
 
+#include "ToldMonitor.h"
+
 #include <cstdio>
 
 std::string StatsReport::Quote(const std::string& text)
@@ -55,12 +57,11 @@ std::string StatsReport::StatsLine(const Run& run)
 
 bool StatsReport::ParseMonitor(const std::string& value, Run* run)
 {
-    const std::string::size_type colon = value.find(':');
-    if (colon == std::string::npos || colon == 0 || colon > 4
-        || value.find_first_not_of("0123456789") != colon)
+    const std::optional<ToldMonitor> told = ToldMonitor::Parse(value);
+    if (!told)
         return false;
-    run->monitorIndex = int32(std::stoi(value.substr(0, colon)));
-    run->monitorName = value.substr(colon + 1);
+    run->monitorIndex = told->index;
+    run->monitorName = told->name;
     return true;
 }
 

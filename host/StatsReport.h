@@ -25,7 +25,7 @@ public:
         std::string monitorName;
     };
 
-    // The monitor of a kMonitor value "INDEX:NAME" into `run`; false when it is none.
+    // The monitor of a kMonitor value (ToldMonitor) into `run`; false when it is none.
     static bool ParseMonitor(const std::string& value, Run* run);
 
     // {"seconds":..,"pixels_drawn":..,"lock_acquisitions":..,"frames_presented":..,

@@ -55,8 +55,9 @@ constexpr UsageTables::Row kEnvironment[] = {
         "1: read the settings, never write them (set for every --all-monitors saver but the "
         "first)" },
     { MonitorFanout::kMonitor,
-        "INDEX:NAME: the monitor this saver covers (set for each --all-monitors saver), named in "
-        "its --stats line" },
+        "INDEX:NAME:WxH+X+Y: the monitor this saver covers and where it is (set for each "
+        "--all-monitors saver), named in its --stats line; with --monitor for the same monitor, "
+        "an X11 window is placed there without listing the monitors again" },
     { SaverIndex::kVariable,
         "N: the Nth of savers started together (set for each --all-monitors saver); its "
         "add-on's clock runs N hours ahead, so each seeds a picture of its own" },

@@ -25,6 +25,7 @@
 //   Poll resizes the attached window (BWindow::ResizeTo) and reports the new size.
 #pragma once
 
+#include "display/MonitorGeometry.h"
 #include "display/WindowGeometry.h"
 #include "interface/Framebuffer.h"
 #include "support/Errors.h"
@@ -79,6 +80,9 @@ struct DisplayRequest {
     // covers the primary display.
     std::optional<int32> monitor;
     std::string monitorName;
+    // Where that monitor is, as the process that started this one found it (--all-monitors): a
+    // driver that places its own windows covers it without asking for the monitors again.
+    std::optional<MonitorGeometry> monitorPlace;
     // The window's icon, iconSide x iconSide pixels a row at a time; none when empty. Alpha 0 is
     // transparent.
     std::vector<rgb_color> icon;

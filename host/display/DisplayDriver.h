@@ -1,9 +1,10 @@
 // A display driver as a row of the table that the host's DisplayDrivers.cpp walks: its name and
-// three functions. Each driver defines its row beside its code (X11Display::kDriver, ...).
+// four functions. Each driver defines its row beside its code (X11Display::kDriver, ...).
 #pragma once
 
 #include "display/Display.h"
 #include "display/MonitorGeometry.h"
+#include "display/MonitorWatch.h"
 
 #include <memory>
 #include <string>
@@ -24,4 +25,8 @@ struct DisplayDriver {
     // --all-monitors puts its savers): B_OK with at least one, else a status and a one-line
     // reason. Null for a driver with no monitors (headless).
     status_t (*list_monitors)(std::vector<MonitorGeometry>* monitors, std::string* error);
+    // The monitors, watched on a connection of their own while they come and go; null with
+    // `error` set when the display cannot be reached. Null for a driver whose monitors stay as
+    // they were listed.
+    std::unique_ptr<MonitorWatch> (*watch_monitors)(std::string* error) = nullptr;
 };

@@ -144,6 +144,41 @@ TEST_F(MonitorTest, GeometryPlacesAndSizesItsOwnWindow)
     }
 }
 
+// A saver told its monitor's place covers that place without asking RandR (the place told here
+// is not where RandR has monitor 1); one told another monitor's, or a place that does not read,
+// says so in a line and covers the monitor RandR lists.
+TEST_F(MonitorTest, ASaverToldItsMonitorsPlaceCoversIt)
+{
+    const struct {
+        const char* told;
+        Geometry expected;
+        const char* said;
+    } cases[] = {
+        { "1:right:300x200+50+60", { 50, 60, 300, 200 }, "" },
+        { "0:left:300x200+50+60", kMonitors[1], "is not the monitor --monitor asks for" },
+        { "1:right:300x200+50", kMonitors[1], "is not INDEX:NAME:WxH+X+Y" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        fEnvironment = { { "SAVERHOST_MONITOR", c.told } };
+        std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "1" });
+        uint64 window = FindWindow(*saver);
+        ASSERT_NE(window, 0u) << saver->Wait(1).err;
+        Image expected = expected_pattern(c.expected.width, c.expected.height);
+        EXPECT_EQ(first_difference(WaitForPicture(window, expected), expected), std::nullopt);
+        EXPECT_EQ(WindowGeometry(window), c.expected);
+        saver->Signal(SIGTERM);
+        ChildResult result = saver->Wait(kEndSeconds);
+        EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
+        if (*c.said == '\0') {
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+            EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        }
+    }
+}
+
 TEST_F(MonitorTest, AMonitorThatIsNotThereIsAnError)
 {
     std::unique_ptr<ChildProcess> saver = Start("save", { "--monitor", "2" });

@@ -345,6 +345,19 @@ TEST_F(SwayOutputTest, ACompositorThatGoesEndsTheRunCleanly)
     EXPECT_TRUE(std::filesystem::exists(Settings()));
 }
 
+// The parent's own connection to the compositor goes too: it must neither spin on it nor wait.
+TEST_F(SwayOutputTest, ACompositorThatGoesEndsEverySaverCleanly)
+{
+    std::unique_ptr<ChildProcess> savers = Start(fServer, "save", { "--all-monitors" });
+    ASSERT_EQ(WaitForPattern(0), std::nullopt);
+    ASSERT_EQ(WaitForPattern(1), std::nullopt);
+    fServer.Kill();
+    ChildResult result = savers->Wait(kEndSeconds);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(Settings()));
+}
+
 // The README's recipes for swayidle, word for word, on a sway of their own (each leaves a lock or
 // an idle daemon behind, which end with it): OrrenKorve covers every output once the seat has
 // been idle, a key ends it with the settings written, and with swaylock after it the lock comes

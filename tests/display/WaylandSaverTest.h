@@ -1,12 +1,8 @@
 // What the tests of the Wayland backend share: saverhost started on a test compositor (its
-// environment only, settings and a snapshot in the test's folder), waits that give up, and the
-// --stats line read back.
+// environment only), waits that give up, and the --stats line read back.
 #pragma once
 
-#include "ChildProcess.h"
-#include "SanitizerOptions.h"
-#include "StopSignalEnd.h"
-#include "TempFolder.h"
+#include "SaverhostRunTest.h"
 #include "TestDeadline.h"
 #include "TestImage.h"
 #include "WaylandCompositor.h"
@@ -21,32 +17,19 @@
 #include <thread>
 #include <vector>
 
-class WaylandSaverTest : public testing::Test {
+class WaylandSaverTest : public SaverhostRunTest {
 protected:
     using Clock = std::chrono::steady_clock;
     static constexpr auto kSettleTimeout = test_deadline::kPicture;
     // For a run that was told to end (or ends by itself) to be over.
     static constexpr double kEndSeconds = test_deadline::kProgramSeconds;
 
-    std::string Settings() const { return fDir.File("settings"); }
-    std::string Snapshot() const { return fDir.File("snapshot.png"); }
-
     // saverhost COMMAND --settings ... --snapshot ... ARGS ADDON on `compositor`.
     std::unique_ptr<ChildProcess> Start(WaylandCompositor& compositor, const std::string& command,
         const std::vector<std::string>& args, const std::string& addon = PATTERN_MODULE)
     {
-        auto child = std::make_unique<ChildProcess>(fDir.Path());
-        compositor.Prepare(*child);
-        child->SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
-        for (const auto& [name, value] : fEnvironment)
-            child->SetEnv(name, value);
-        set_sanitizer_options(*child);
-        std::vector<std::string> all { command, "--settings", Settings(), "--snapshot",
-            Snapshot() };
-        all.insert(all.end(), args.begin(), args.end());
-        all.push_back(addon);
-        EXPECT_TRUE(child->Start(SAVERHOST, all));
-        return child;
+        return StartOn(
+            [&](ChildProcess& child) { compositor.Prepare(child); }, command, args, addon);
     }
 
     // Asks until `done` holds or the time is up; false then.
@@ -79,16 +62,4 @@ protected:
         std::string::size_type at = out.find("\"" + key + "\":");
         return at == std::string::npos ? -1 : std::atof(out.c_str() + at + key.size() + 3);
     }
-
-    // Ends the run with SIGTERM, as an idle daemon's resume command might; expects a clean end.
-    static ChildResult Terminate(ChildProcess& child)
-    {
-        child.Signal(SIGTERM);
-        ChildResult result = child.Wait(kEndSeconds);
-        EXPECT_TRUE(ended_cleanly_on(result, SIGTERM));
-        return result;
-    }
-
-    TempFolder fDir;
-    std::vector<std::pair<std::string, std::optional<std::string>>> fEnvironment;
 };

@@ -5,11 +5,8 @@
 // of their own.
 #pragma once
 
-#include "ChildProcess.h"
 #include "PngReader.h"
-#include "SanitizerOptions.h"
-#include "StopSignalEnd.h"
-#include "TempFolder.h"
+#include "SaverhostRunTest.h"
 #include "TestDeadline.h"
 #include "TestImage.h"
 #include "XClient.h"
@@ -37,7 +34,7 @@ inline constexpr int32 kMapRequestMs
     = int32(std::chrono::milliseconds(test_deadline::kPicture).count());
 using Clock = std::chrono::steady_clock;
 
-class X11DisplayTest : public testing::Test {
+class X11DisplayTest : public SaverhostRunTest {
 protected:
     void SetUp() override
     {
@@ -62,27 +59,17 @@ protected:
         ASSERT_TRUE(fClient->IsOpen());
     }
 
-    std::string Settings() const { return fDir.File("settings"); }
-    std::string Snapshot() const { return fDir.File("snapshot.png"); }
-
     // saverhost <command> [args] PatternModule.so, on this test's display only.
     std::unique_ptr<ChildProcess> Start(const std::string& command, std::vector<std::string> args,
         std::optional<std::string> screensaverWindow = std::nullopt)
     {
-        auto child = std::make_unique<ChildProcess>(fDir.Path());
-        child->SetEnv("DISPLAY", fServer->Name());
-        child->SetEnv("WAYLAND_DISPLAY", std::nullopt);
-        child->SetEnv("XSCREENSAVER_WINDOW", screensaverWindow);
-        child->SetEnv("XDG_CONFIG_HOME", fDir.File("config"));
-        for (const auto& [name, value] : fEnvironment)
-            child->SetEnv(name, value);
-        set_sanitizer_options(*child);
-        std::vector<std::string> all { command, "--settings", Settings(), "--snapshot",
-            Snapshot() };
-        all.insert(all.end(), args.begin(), args.end());
-        all.push_back(fAddon);
-        EXPECT_TRUE(child->Start(SAVERHOST, all));
-        return child;
+        return StartOn(
+            [&](ChildProcess& child) {
+                child.SetEnv("DISPLAY", fServer->Name());
+                child.SetEnv("WAYLAND_DISPLAY", std::nullopt);
+                child.SetEnv("XSCREENSAVER_WINDOW", screensaverWindow);
+            },
+            command, args, fAddon);
     }
 
     ChildResult Tool(const std::string& program, const std::vector<std::string>& args,
@@ -171,17 +158,8 @@ protected:
         return image;
     }
 
-    // Ends the run with SIGTERM, as a screen-saver daemon does; expects a clean end.
-    void Terminate(ChildProcess& child)
-    {
-        child.Signal(SIGTERM);
-        EXPECT_TRUE(ended_cleanly_on(child.Wait(kEndSeconds), SIGTERM));
-    }
-
-    TempFolder fDir;
-    // What Start() runs, and what it adds to saverhost's environment.
+    // What Start() runs.
     std::string fAddon = PATTERN_MODULE;
-    std::vector<std::pair<std::string, std::optional<std::string>>> fEnvironment;
     std::unique_ptr<XvfbServer> fServer;
     std::unique_ptr<XClient> fClient;
 };

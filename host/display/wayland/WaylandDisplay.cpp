@@ -7,6 +7,7 @@
 #include "display/wayland/ToplevelRole.h"
 #include "display/wayland/WaylandConnection.h"
 #include "display/wayland/WaylandCursor.h"
+#include "display/wayland/WaylandMonitorWatch.h"
 #include "display/wayland/WaylandSurface.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ void set_error(std::string* error, const std::string& text)
 } // namespace
 
 const DisplayDriver WaylandDisplay::kDriver { "wayland", WaylandDisplay::Available,
-    WaylandDisplay::Create, WaylandDisplay::ListMonitors };
+    WaylandDisplay::Create, WaylandDisplay::ListMonitors, WaylandMonitorWatch::Open };
 
 bool WaylandDisplay::Available(const DisplayRequest& request, std::string*)
 {
@@ -48,19 +49,8 @@ std::unique_ptr<Display> WaylandDisplay::Create(std::string* error)
 
 status_t WaylandDisplay::ListMonitors(std::vector<MonitorGeometry>* monitors, std::string* error)
 {
-    std::unique_ptr<WaylandConnection> connection = WaylandConnection::Connect(error);
-    if (!connection)
-        return B_ERROR;
-    monitors->clear();
-    for (const auto& output : connection->Outputs()) {
-        monitors->push_back(MonitorGeometry { output->Name(), output->X(), output->Y(),
-            output->LogicalWidth(), output->LogicalHeight() });
-    }
-    if (monitors->empty()) {
-        set_error(error, "the compositor has no outputs");
-        return B_ERROR;
-    }
-    return B_OK;
+    const std::unique_ptr<MonitorWatch> watch = WaylandMonitorWatch::Open(error);
+    return watch ? watch->List(monitors, error) : B_ERROR;
 }
 
 WaylandDisplay::WaylandDisplay(std::unique_ptr<WaylandConnection> connection)

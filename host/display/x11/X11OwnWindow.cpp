@@ -23,6 +23,12 @@ struct Placement {
     bool fullscreen = false;
 };
 
+// Borderless, placed over the monitor.
+Placement covering(const MonitorGeometry& monitor)
+{
+    return Placement { monitor.x, monitor.y, monitor.width, monitor.height, true, true, false };
+}
+
 // Monitor `number`, or the one called `name` (RandR's monitor names).
 status_t cover_monitor(const std::vector<MonitorGeometry>& monitors, std::optional<int32> number,
     const std::string& name, Placement* place, std::string* error)
@@ -37,8 +43,7 @@ status_t cover_monitor(const std::vector<MonitorGeometry>& monitors, std::option
             + " (the display has " + std::to_string(monitors.size()) + ", counted from 0)";
         return B_BAD_VALUE;
     }
-    const MonitorGeometry& monitor = monitors[index];
-    *place = Placement { monitor.x, monitor.y, monitor.width, monitor.height, true, true, false };
+    *place = covering(monitors[index]);
     return B_OK;
 }
 
@@ -95,14 +100,19 @@ void set_names(X11Connection& connection, xcb_window_t window, const std::string
 xcb_window_t X11OwnWindow::Create(
     X11Connection& connection, const DisplayRequest& request, status_t* status, std::string* error)
 {
+    const bool onMonitor = request.monitor || !request.monitorName.empty();
+    // A monitor's place as told needs no RandR round trips.
     std::vector<MonitorGeometry> monitors;
     size_t primary = 0;
-    X11MonitorList::List(connection, &monitors, &primary);
+    if (!onMonitor || !request.monitorPlace)
+        X11MonitorList::List(connection, &monitors, &primary);
     Placement place;
     if (request.sizeGiven)
         place.width = request.width, place.height = request.height;
     *status = B_OK;
-    if (request.monitor || !request.monitorName.empty()) {
+    if (onMonitor && request.monitorPlace) {
+        place = covering(*request.monitorPlace);
+    } else if (onMonitor) {
         *status = cover_monitor(monitors, request.monitor, request.monitorName, &place, error);
     } else if (request.span) {
         span_monitors(monitors, &place);

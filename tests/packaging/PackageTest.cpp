@@ -108,6 +108,7 @@ TEST_F(Packages, TheProgramsAndAddOnsAreInDebiansPlaces)
     const std::set<std::string> expected {
         "usr/bin/saverhost",
         kLib + "/saverhost/libsaverplatform.so",
+        kLib + "/saverhost/saverhost-daemon",
         kLib + "/saverhost/add-ons/OrrenKorve.so",
         "usr/libexec/xscreensaver/orrenkorve",
         "usr/share/xscreensaver/config/orrenkorve.xml",
@@ -188,8 +189,8 @@ TEST_F(Packages, BinariesAreStrippedAndTheAddOnKeepsItsResources)
             EXPECT_NE(r.out.find(" .saver_resources "), std::string::npos);
         }
     }
-    // saverhost, saver_rescomp, the platform library and the add-on.
-    EXPECT_EQ(binaries, 4);
+    // saverhost, its daemon, saver_rescomp, the platform library and the add-on.
+    EXPECT_EQ(binaries, 5);
 }
 
 // A folder a run path names is searched for every library the program loads: only the folder of
@@ -216,7 +217,7 @@ TEST_F(Packages, RunPathsNameTheLibraryFolderOnly)
             }
         }
     }
-    EXPECT_EQ(binaries, 4);
+    EXPECT_EQ(binaries, 5);
 }
 
 TEST_F(Packages, LintianFindsNoErrors)
@@ -250,6 +251,11 @@ TEST_F(Packages, TheUnpackedTreeRunsItsOwnAddOnFromAnywhere)
     EXPECT_EQ(save.exitStatus, 0) << save.err;
     EXPECT_FALSE(Image::Read(snapshot).IsEmpty());
     EXPECT_TRUE(file_exists(fDir / "config/saverhost/OrrenKorve.so.settings"));
+
+    // `saverhost daemon` runs the daemon's program from the package's place for it.
+    ChildResult check = RunFromRoot("usr/bin/saverhost", { "daemon", "--check" });
+    EXPECT_EQ(check.exitStatus, 0) << check.err;
+    EXPECT_NE(check.out.find("# the settings in effect"), std::string::npos) << check.out;
 
     // The hack finds the saverhost of its own tree.
     ChildResult hack = RunFromRoot("usr/libexec/xscreensaver/orrenkorve",

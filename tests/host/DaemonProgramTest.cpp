@@ -49,14 +49,15 @@ TEST_F(Saverhost, AMissingDaemonProgramIsOneLineAndStatusOne)
 }
 
 // Of every library the saver's program loads (the dynamic loader's list, without running it),
-// none is the daemon's alone, nor the pointer's images, which a window loads when it shows them.
-TEST_F(Saverhost, TheSaverLoadsNoneOfTheDaemonsLibraries)
+// none is the daemon's alone, nor the pointer's images or the fonts' libraries, which are loaded
+// when an arrow or text is first drawn.
+TEST_F(Saverhost, TheSaverStartsWithoutTheDaemonsLibrariesOrThoseLoadedOnUse)
 {
     ChildResult r = run_child(fDir.Path(), SAVERHOST, {}, { { "LD_TRACE_LOADED_OBJECTS", "1" } });
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     ASSERT_NE(r.out.find("libsaverplatform.so"), std::string::npos) << r.out;
-    for (const char* library :
-        { "libsystemd", "libxcb-screensaver", "libxcb-dpms", "libwayland-cursor" })
+    for (const char* library : { "libsystemd", "libxcb-screensaver", "libxcb-dpms",
+             "libwayland-cursor", "libfreetype", "libfontconfig" })
         EXPECT_EQ(r.out.find(library), std::string::npos) << library << " in\n" << r.out;
 }
 

@@ -1,19 +1,12 @@
 #include "DaemonProgram.h"
 
 #include "AddonLocator.h"
+#include "PrivateFiles.h"
 #include "support/SaverhostSay.h"
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
-
-std::string DaemonProgram::Find(const std::string& programFolder)
-{
-    const std::string installed = programFolder + "/" + SAVERHOST_DAEMON_FROM_PROGRAM;
-    if (access(installed.c_str(), X_OK) == 0)
-        return installed;
-    return programFolder + "/" + kName;
-}
 
 int DaemonProgram::Exec(const std::vector<std::string>& args)
 {
@@ -22,7 +15,7 @@ int DaemonProgram::Exec(const std::vector<std::string>& args)
         say("cannot find saverhost's own program (/proc/self/exe) to run the daemon");
         return 1;
     }
-    const std::string daemon = Find(folder);
+    const std::string daemon = PrivateFiles::Find(folder, kName);
     const std::string program = folder + "/saverhost";
     std::vector<const char*> argv { daemon.c_str(), kProgramOption, program.c_str() };
     for (const std::string& arg : args)

@@ -12,14 +12,9 @@ public:
     // The option that comes first on its command line, naming the saverhost program it came from.
     static constexpr const char* kProgramOption = "--saverhost";
 
-    // Where it is for saverhost's own folder `programFolder`: installed, among the package's
-    // helper programs (the add-ons' rule: the installed place wins, so that no stray file beside
-    // a program in a shared bin folder is run); in a build tree, beside saverhost.
-    static std::string Find(const std::string& programFolder);
-
-    // Replaces this process with the daemon's program, the same process keeping its id (the
-    // user unit's reload signals it): `kProgramOption PROGRAM` and then `args`, saverhost's
-    // command line after its own name. Returns only when that cannot be done, with one line said:
-    // the exit status, 1.
+    // Replaces this process with the daemon's program (found as PrivateFiles says), the same
+    // process keeping its id (the user unit's reload signals it): `kProgramOption PROGRAM` and then
+    // `args`, saverhost's command line after its own name. Returns only when that cannot be done,
+    // with one line said: the exit status, 1.
     static int Exec(const std::vector<std::string>& args);
 };

@@ -25,3 +25,8 @@ struct DisplayDriver {
     // reason. Null for a driver with no monitors (headless).
     status_t (*list_monitors)(std::vector<MonitorGeometry>* monitors, std::string* error);
 };
+
+// What a driver built as a module of its own (the X11 and Wayland ones) exports: its row. The host
+// finds it by this name (DriverModule) once the driver is chosen.
+inline constexpr const char* kDisplayDriverExport = "saverhost_display_driver";
+extern "C" __attribute__((visibility("default"))) const DisplayDriver* saverhost_display_driver();

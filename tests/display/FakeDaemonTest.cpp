@@ -242,8 +242,8 @@ TEST_F(FakeDaemonTest, RandomPicksAnotherAddOnAtEachCycle)
     const std::string program = SAVERHOST;
     const std::string build = program.substr(0, program.rfind('/'));
     for (const std::string& file :
-        { program, build + "/saverhost-daemon", build + "/libsaverplatform.so",
-            std::string(PATTERN_MODULE), std::string(ORREN_KORVE) })
+        { program, build + "/saverhost-daemon", build + "/libsaverhost-wayland.so",
+            build + "/libsaverplatform.so", std::string(PATTERN_MODULE), std::string(ORREN_KORVE) })
         std::filesystem::copy_file(file, bin + file.substr(file.rfind('/')));
     for (const char* name : { "/saverhost", "/saverhost-daemon" })
         std::filesystem::permissions(bin + name, std::filesystem::perms::owner_all);

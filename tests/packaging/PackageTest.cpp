@@ -109,6 +109,8 @@ TEST_F(Packages, TheProgramsAndAddOnsAreInDebiansPlaces)
         "usr/bin/saverhost",
         kLib + "/saverhost/libsaverplatform.so",
         kLib + "/saverhost/saverhost-daemon",
+        kLib + "/saverhost/libsaverhost-x11.so",
+        kLib + "/saverhost/libsaverhost-wayland.so",
         kLib + "/saverhost/add-ons/OrrenKorve.so",
         "usr/libexec/xscreensaver/orrenkorve",
         "usr/share/xscreensaver/config/orrenkorve.xml",
@@ -189,8 +191,9 @@ TEST_F(Packages, BinariesAreStrippedAndTheAddOnKeepsItsResources)
             EXPECT_NE(r.out.find(" .saver_resources "), std::string::npos);
         }
     }
-    // saverhost, its daemon, saver_rescomp, the platform library and the add-on.
-    EXPECT_EQ(binaries, 5);
+    // saverhost, its daemon and display drivers, saver_rescomp, the platform library and the
+    // add-on.
+    EXPECT_EQ(binaries, 7);
 }
 
 // A folder a run path names is searched for every library the program loads: only the folder of
@@ -217,7 +220,7 @@ TEST_F(Packages, RunPathsNameTheLibraryFolderOnly)
             }
         }
     }
-    EXPECT_EQ(binaries, 5);
+    EXPECT_EQ(binaries, 7);
 }
 
 TEST_F(Packages, LintianFindsNoErrors)

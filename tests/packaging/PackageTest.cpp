@@ -73,14 +73,18 @@ protected:
     }
 
     // A program of the unpacked tree run from /, with no display and a home of the test's.
-    ChildResult RunFromRoot(const std::string& program, const std::vector<std::string>& args)
+    ChildResult RunFromRoot(const std::string& program, const std::vector<std::string>& args,
+        const char* display = nullptr)
     {
         std::string command = "cd / && exec \"$0\" \"$@\"";
         std::vector<std::string> shellArgs { "-c", command, kRoot + "/" + program };
         shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+        std::optional<std::string> displayValue;
+        if (display)
+            displayValue = display;
         return Run("/bin/sh", shellArgs,
             { { "XDG_CONFIG_HOME", fDir / "config" }, { "HOME", fDir / "home" },
-                { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt },
+                { "DISPLAY", displayValue }, { "WAYLAND_DISPLAY", std::nullopt },
                 { "XSCREENSAVER_WINDOW", std::nullopt }, { "PATH", "/usr/bin:/bin" } });
     }
 
@@ -254,6 +258,12 @@ TEST_F(Packages, TheUnpackedTreeRunsItsOwnAddOnFromAnywhere)
     EXPECT_EQ(save.exitStatus, 0) << save.err;
     EXPECT_FALSE(Image::Read(snapshot).IsEmpty());
     EXPECT_TRUE(file_exists(fDir / "config/saverhost/OrrenKorve.so.settings"));
+
+    // The X11 driver's module is found in the package's place for it: it is what says that the
+    // display cannot be opened.
+    ChildResult x11 = RunFromRoot("usr/bin/saverhost", { "save", "--duration", "0.1" }, ":59997");
+    EXPECT_EQ(x11.exitStatus, 1) << x11.err;
+    EXPECT_NE(x11.err.find("cannot open display :59997"), std::string::npos) << x11.err;
 
     // `saverhost daemon` runs the daemon's program from the package's place for it.
     ChildResult check = RunFromRoot("usr/bin/saverhost", { "daemon", "--check" });

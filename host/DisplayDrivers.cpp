@@ -1,14 +1,9 @@
 #include "DisplayDrivers.h"
 
+#include "DriverModule.h"
 #include "display/DisplayEnvironment.h"
+#include "display/DriverAvailability.h"
 #include "display/headless/HeadlessDisplay.h"
-
-#if SAVERHOST_HAVE_X11
-#include "display/x11/X11Display.h"
-#endif
-#if SAVERHOST_HAVE_WAYLAND
-#include "display/wayland/WaylandDisplay.h"
-#endif
 
 #include <cstdlib>
 
@@ -20,21 +15,34 @@ void set(std::string* text, const std::string& value)
         *text = value;
 }
 
-#if !SAVERHOST_HAVE_X11
-// Built without the X11 driver: an X display that is named is still not taken for none.
-bool x11_named(const DisplayRequest& request, std::string* why)
+// A driver in a module of its own, as its row: chosen by its availability alone, loaded when it
+// is made or asked for its monitors.
+template <const char* kFile> std::unique_ptr<Display> create_from_module(std::string* error)
 {
-    using Forced = DisplayEnvironment::Forced;
-    const Forced forced = DisplayEnvironment::ForcedKind();
-    if (request.headless || forced == Forced::headless || forced == Forced::wayland)
-        return false;
-    if (!DisplayEnvironment::IsSet("DISPLAY") && forced != Forced::x11) {
-        *why = DisplayEnvironment::kNoDisplay;
-        return false;
-    }
-    return true;
+    const DisplayDriver* driver = DriverModule::Load(kFile, error);
+    return driver ? driver->create(error) : nullptr;
 }
 
+template <const char* kFile>
+status_t list_monitors_from_module(std::vector<MonitorGeometry>* monitors, std::string* error)
+{
+    const DisplayDriver* driver = DriverModule::Load(kFile, error);
+    return driver ? driver->list_monitors(monitors, error) : B_ERROR;
+}
+
+template <const char* kFile>
+std::unique_ptr<MonitorWatch> watch_monitors_from_module(std::string* error)
+{
+    const DisplayDriver* driver = DriverModule::Load(kFile, error);
+    return driver && driver->watch_monitors ? driver->watch_monitors(error) : nullptr;
+}
+
+#if SAVERHOST_HAVE_X11
+constexpr char kX11Module[] = "libsaverhost-x11.so";
+const DisplayDriver kX11Driver { "x11", DriverAvailability::X11, create_from_module<kX11Module>,
+    list_monitors_from_module<kX11Module> };
+#else
+// Built without the X11 driver: an X display that is named is still not taken for none.
 std::unique_ptr<Display> refuse_x11(std::string* error)
 {
     *error = "cannot open display " + DisplayEnvironment::DisplayName()
@@ -42,10 +50,15 @@ std::unique_ptr<Display> refuse_x11(std::string* error)
     return nullptr;
 }
 
-const DisplayDriver kNoX11Driver { "x11", x11_named, refuse_x11, nullptr };
+const DisplayDriver kX11Driver { "x11", DriverAvailability::X11, refuse_x11, nullptr };
 #endif
 
-#if !SAVERHOST_HAVE_WAYLAND
+#if SAVERHOST_HAVE_WAYLAND
+constexpr char kWaylandModule[] = "libsaverhost-wayland.so";
+const DisplayDriver kWaylandDriver { "wayland", DriverAvailability::Wayland,
+    create_from_module<kWaylandModule>, list_monitors_from_module<kWaylandModule>,
+    watch_monitors_from_module<kWaylandModule> };
+#else
 // Built without the Wayland driver: a compositor that is named (and no X display beside it) is
 // not taken for none.
 bool wayland_forced(const DisplayRequest& request, std::string*)
@@ -66,22 +79,14 @@ std::unique_ptr<Display> refuse_wayland(std::string* error)
     return nullptr;
 }
 
-const DisplayDriver kNoWaylandDriver { "wayland", wayland_forced, refuse_wayland, nullptr };
+const DisplayDriver kWaylandDriver { "wayland", wayland_forced, refuse_wayland, nullptr };
 #endif
 
 // In order of preference (the native Wayland driver first: WAYLAND_DISPLAY wins over DISPLAY);
 // the headless driver last.
 const DisplayDriver* const kDrivers[] = {
-#if SAVERHOST_HAVE_WAYLAND
-    &WaylandDisplay::kDriver,
-#else
-    &kNoWaylandDriver,
-#endif
-#if SAVERHOST_HAVE_X11
-    &X11Display::kDriver,
-#else
-    &kNoX11Driver,
-#endif
+    &kWaylandDriver,
+    &kX11Driver,
     &HeadlessDisplay::kDriver,
 };
 

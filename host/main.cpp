@@ -1,12 +1,12 @@
 // saverhost: stands in for the platform's screen-saver host.
 #include "AddonLocator.h"
 #include "CommandLine.h"
+#include "DaemonProgram.h"
 #include "ListCommand.h"
 #include "MonitorFanout.h"
+#include "ProgramExit.h"
 #include "SaverSession.h"
 #include "SignalWatcher.h"
-#include "daemon/ControlClient.h"
-#include "daemon/DaemonCommand.h"
 #include "info/InfoCommand.h"
 #include "support/SaverhostSay.h"
 
@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -29,18 +27,6 @@ int usage_error(const std::string& message)
     say(message);
     std::fprintf(stderr, "%s\n", CommandLine::UsageHint());
     return 2;
-}
-
-// SIGPIPE is ignored, so a reader that went away shows here as EPIPE: say so instead of exiting
-// 0 with the output lost.
-int flush_stdout(int status)
-{
-    const int failed = std::fflush(stdout) == 0 ? 0 : errno;
-    if (failed == 0 && !std::ferror(stdout))
-        return status;
-    say(std::string("cannot write to standard output") + (failed ? ": " : "")
-        + (failed ? std::strerror(failed) : ""));
-    return status == 0 ? 1 : status;
 }
 
 // `endedBy` receives the signal that stopped a run, if any.
@@ -65,12 +51,11 @@ int run(int argc, char** argv, int* endedBy)
     case HostCommand::list:
         return run_list(AddonLocator::SearchFolders());
     case HostCommand::daemon:
-        return run_daemon(options.check);
     case HostCommand::activate:
     case HostCommand::deactivate:
     case HostCommand::lock:
     case HostCommand::status:
-        return ControlClient::Run(args[0]);
+        return DaemonProgram::Exec(args);
     default:
         break;
     }
@@ -139,19 +124,12 @@ int run(int argc, char** argv, int* endedBy)
 
 int main(int argc, char** argv)
 {
-    try {
+    return run_guarded([&] {
         int endedBy = 0;
         int status = flush_stdout(run(argc, argv, &endedBy));
         // A clean stop on SIGTERM, SIGINT or SIGHUP ends by that signal, with everything written.
         if (status == 0 && SignalWatcher::EndsBySignal(endedBy))
             SignalWatcher::EndBy(endedBy);
         return status;
-    } catch (const std::bad_alloc&) {
-        std::fputs("saverhost: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        say(e.what());
-    } catch (...) {
-        say("unexpected failure");
-    }
-    return 1;
+    });
 }

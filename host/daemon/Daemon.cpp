@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -209,7 +210,9 @@ std::string Daemon::PickAddon()
 {
     if (fSettings.addon != "random")
         return fSettings.addon;
-    std::vector<std::string> paths = addon_paths(AddonLocator::SearchFolders());
+    std::vector<std::string> paths
+        = addon_paths(AddonLocator::SearchFolders(std::getenv(AddonLocator::kPathVariable),
+            std::getenv("HOME"), std::filesystem::path(fProgram).parent_path().string()));
     if (paths.empty())
         return std::string();
     // A new pick each time: the one showing now only when there is no other.

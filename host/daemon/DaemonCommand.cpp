@@ -1,13 +1,12 @@
 #include "DaemonCommand.h"
 
-#include "AddonLocator.h"
 #include "Daemon.h"
 #include "bus/BusDoors.h"
 #include "support/SaverhostSay.h"
 
 #include <cstdio>
 
-int run_daemon(bool check)
+int run_daemon(bool check, const std::string& program)
 {
     std::string error;
     const std::string path = DaemonSettings::DefaultPath(&error);
@@ -25,12 +24,7 @@ int run_daemon(bool check)
             "# the settings in effect, from %s\n%s", path.c_str(), settings.Describe().c_str());
         return 0;
     }
-    const std::string folder = AddonLocator::ProgramFolder();
-    if (folder.empty()) {
-        say("cannot find saverhost's own program (/proc/self/exe) to run the saver");
-        return 1;
-    }
-    Daemon daemon(path, std::move(settings), folder + "/saverhost");
+    Daemon daemon(path, std::move(settings), program);
     BusDoors doors;
     daemon.SetDoorsOpener([&doors](Daemon& opened) { doors.Open(opened); });
     return daemon.Run();

@@ -30,3 +30,8 @@ struct DisplayDriver {
     // they were listed.
     std::unique_ptr<MonitorWatch> (*watch_monitors)(std::string* error) = nullptr;
 };
+
+// What a driver built as a module of its own (the X11 and Wayland ones) exports: its row. The host
+// finds it by this name (DriverModule) once the driver is chosen.
+inline constexpr const char* kDisplayDriverExport = "saverhost_display_driver";
+extern "C" __attribute__((visibility("default"))) const DisplayDriver* saverhost_display_driver();

@@ -25,18 +25,19 @@ float font_scale()
 }
 
 BFont::BFont()
-    : fFace(default_font_face())
-    , fSize(be_plain_font_size * font_scale())
+    : fSize(be_plain_font_size * font_scale())
+    , fDefault(true)
 { }
 
 BFont::BFont(std::shared_ptr<FontFace> face, float size)
     : fFace(std::move(face))
     , fSize(size)
+    , fDefault(false)
 { }
 
 status_t BFont::InitCheck() const
 {
-    return fFace ? B_OK : B_NAME_NOT_FOUND;
+    return Face() ? B_OK : B_NAME_NOT_FOUND;
 }
 
 void BFont::SetSize(float size)
@@ -53,17 +54,17 @@ void BFont::GetHeight(font_height* height) const
 {
     if (!height)
         return;
-    *height = fFace ? fFace->Height(fSize) : font_height { 0, 0, 0 };
+    const std::shared_ptr<FontFace> face = Face();
+    *height = face ? face->Height(fSize) : font_height { 0, 0, 0 };
 }
 
 float BFont::StringWidth(const char* string) const
 {
-    if (!fFace || !string)
-        return 0;
-    return fFace->StringWidth(string, fSize);
+    const std::shared_ptr<FontFace> face = string ? Face() : nullptr;
+    return face ? face->StringWidth(string, fSize) : 0;
 }
 
-const std::shared_ptr<FontFace>& BFont::Face() const
+std::shared_ptr<FontFace> BFont::Face() const
 {
-    return fFace;
+    return fDefault ? default_font_face() : fFace;
 }

@@ -33,8 +33,9 @@ enum : uint32 {
 
 class BFont {
 public:
-    // The default font. When no face can be loaded the font has no face: it measures nothing
-    // and draws nothing, and InitCheck() says why.
+    // The default font. Its face is looked up when it is first measured or drawn (fontconfig's
+    // start is most of a short run's), and once for the process. When no face can be loaded the
+    // font has no face: it measures nothing and draws nothing, and InitCheck() says why.
     BFont();
     BFont(std::shared_ptr<FontFace> face, float size);
 
@@ -43,9 +44,10 @@ public:
     float Size() const;
     void GetHeight(font_height* height) const;
     float StringWidth(const char* string) const;
-    const std::shared_ptr<FontFace>& Face() const;
+    std::shared_ptr<FontFace> Face() const;
 
 private:
     std::shared_ptr<FontFace> fFace;
     float fSize;
+    bool fDefault;
 };

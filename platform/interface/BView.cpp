@@ -296,8 +296,12 @@ void BView::SetFont(const BFont* font, uint32 mask)
     if (!font)
         return;
     ViewWindowLocker lock(this);
-    if (mask & B_FONT_FAMILY_AND_STYLE)
-        fState->font = BFont(font->Face(), fState->font.Size());
+    if (mask & B_FONT_FAMILY_AND_STYLE) {
+        // The face as it is: the default one stays unlooked-for until it is used.
+        const float size = fState->font.Size();
+        fState->font = *font;
+        fState->font.SetSize(size);
+    }
     if (mask & B_FONT_SIZE)
         fState->font.SetSize(font->Size());
 }
@@ -346,8 +350,8 @@ void BView::FillRect(BRect rect, pattern p)
 
 void BView::DrawString(const char* string, BPoint where, escapement_delta* delta)
 {
-    const std::shared_ptr<FontFace>& face = fState->font.Face();
-    if (!string || !face || !std::isfinite(where.x) || !std::isfinite(where.y))
+    const std::shared_ptr<FontFace> face = string ? fState->font.Face() : nullptr;
+    if (!face || !std::isfinite(where.x) || !std::isfinite(where.y))
         return;
     ViewPainter painter(this);
     if (!painter)

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kLeastHuge = kHugePage / 2;
 
 } // namespace
 
@@ -22,7 +23,7 @@ rgb_color* PixelStore::Allocate(size_t count)
         throw std::bad_alloc();
     const size_t bytes = count * sizeof(rgb_color);
     void* memory;
-    if (bytes < kHugePage) {
+    if (bytes < kLeastHuge) {
         memory = std::malloc(bytes);
     } else {
         const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;

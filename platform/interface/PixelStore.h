@@ -1,6 +1,8 @@
-// The pixels of a framebuffer. Stores of 2 MiB or more start on a 2 MiB boundary and are offered
-// to the kernel as transparent huge pages: a sweep that paints column by column touches every row,
-// and so on small pages a page (and a TLB entry) of its own for each pixel of a column.
+// The pixels of a framebuffer. Stores of 1 MiB or more start on a 2 MiB boundary, rounded up to
+// whole 2 MiB, and are offered to the kernel as transparent huge pages: a sweep that paints column
+// by column touches every row, and so on small pages a page (and a TLB entry) of its own for each
+// pixel of a column; and the first fill takes a fault a huge page instead of one every 4 KiB (a
+// default 800x600 window is just under 2 MiB).
 //
 // Copies are deep. Allocation failure throws std::bad_alloc, as a vector's would.
 #pragma once

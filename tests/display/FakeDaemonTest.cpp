@@ -241,10 +241,12 @@ TEST_F(FakeDaemonTest, RandomPicksAnotherAddOnAtEachCycle)
     std::filesystem::create_directories(bin);
     const std::string program = SAVERHOST;
     const std::string build = program.substr(0, program.rfind('/'));
-    for (const std::string& file : { program, build + "/libsaverplatform.so",
-             std::string(PATTERN_MODULE), std::string(ORREN_KORVE) })
+    for (const std::string& file :
+        { program, build + "/saverhost-daemon", build + "/libsaverhost-wayland.so",
+            build + "/libsaverplatform.so", std::string(PATTERN_MODULE), std::string(ORREN_KORVE) })
         std::filesystem::copy_file(file, bin + file.substr(file.rfind('/')));
-    std::filesystem::permissions(bin + "/saverhost", std::filesystem::perms::owner_all);
+    for (const char* name : { "/saverhost", "/saverhost-daemon" })
+        std::filesystem::permissions(bin + name, std::filesystem::perms::owner_all);
 
     fCompositor = std::make_unique<FakeCompositor>(fDir.Path(), fOptions);
     WriteSettings("timeout = 1h\naddon = random\ncycle = 2s\n");

@@ -15,8 +15,9 @@ constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 
 TEST(PixelStore, SmallAndLargeStoresAreFilledAndCopiedDeep)
 {
-    // Below the huge-page size, exactly at it, and a 1920x1080 framebuffer.
-    for (size_t count : { size_t(0), size_t(7), size_t(kHugePage / 4), size_t(1920) * 1080 }) {
+    // Small, an 800x600 framebuffer just under the huge-page size, exactly at it, and 1920x1080.
+    for (size_t count :
+        { size_t(0), size_t(7), size_t(800) * 600, size_t(kHugePage / 4), size_t(1920) * 1080 }) {
         SCOPED_TRACE(count);
         PixelStore store(count, kFill);
         ASSERT_EQ(store.size(), count);
@@ -24,7 +25,7 @@ TEST(PixelStore, SmallAndLargeStoresAreFilledAndCopiedDeep)
         for (const rgb_color& c : store)
             wrong += c != kFill;
         EXPECT_EQ(wrong, 0u);
-        if (count * sizeof(rgb_color) >= kHugePage) {
+        if (count * sizeof(rgb_color) >= kHugePage / 2) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(store.data()) % kHugePage, 0u);
         }
         if (count == 0)

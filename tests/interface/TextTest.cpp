@@ -257,29 +257,55 @@ TEST(TextTest, MalformedTextIsDrawnWithoutHarm)
     SUCCEED();
 }
 
+// In a death test's child: a font configuration that lists no fonts at all, in FONTCONFIG_FILE.
+// Returns its file's path.
+std::string use_font_config_without_fonts()
+{
+    char path[] = "/tmp/interface-no-fonts-XXXXXX";
+    const int fd = mkstemp(path);
+    const char config[] = "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    if (fd < 0 || write(fd, config, sizeof(config) - 1) < 0)
+        std::exit(3);
+    close(fd);
+    setenv("FONTCONFIG_FILE", path, 1);
+    return path;
+}
+
 TEST(TextTest, NoInstalledFontGivesAClearError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // A child process with a font configuration that lists no fonts at all.
     EXPECT_EXIT(
         {
-            char path[] = "/tmp/interface-no-fonts-XXXXXX";
-            const int fd = mkstemp(path);
-            const char config[] = "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-            if (fd < 0 || write(fd, config, sizeof(config) - 1) < 0)
-                std::exit(3);
-            close(fd);
-            setenv("FONTCONFIG_FILE", path, 1);
+            const std::string path = use_font_config_without_fonts();
             const char* error = nullptr;
             const bool none = default_font_face(&error) == nullptr;
             BFont font;
-            unlink(path);
+            unlink(path.c_str());
             if (!none || font.InitCheck() == B_OK)
                 std::exit(1);
             std::fprintf(stderr, "%s\n", error ? error : "(no error)");
             std::exit(error && std::strstr(error, "install fonts-dejavu-core") ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "no sans-serif font found");
+}
+
+// A view and its default font look no face up until a string is measured or drawn: made while
+// the font configuration lists no fonts, they find the system's face once it is back.
+TEST(TextTest, TheDefaultFaceIsLookedUpWhenFirstUsed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string path = use_font_config_without_fonts();
+            BFont font;
+            BView* view = new BView(BRect(0, 0, 9, 6), "text", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+            unsetenv("FONTCONFIG_FILE");
+            unlink(path.c_str());
+            const bool found = view->StringWidth("a") > 0 && font.InitCheck() == B_OK;
+            delete view;
+            std::exit(found ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TextTest, TheDefaultFaceIsLoadedOnceAcrossThreads)

@@ -73,14 +73,18 @@ protected:
     }
 
     // A program of the unpacked tree run from /, with no display and a home of the test's.
-    ChildResult RunFromRoot(const std::string& program, const std::vector<std::string>& args)
+    ChildResult RunFromRoot(const std::string& program, const std::vector<std::string>& args,
+        const char* display = nullptr)
     {
         std::string command = "cd / && exec \"$0\" \"$@\"";
         std::vector<std::string> shellArgs { "-c", command, kRoot + "/" + program };
         shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+        std::optional<std::string> displayValue;
+        if (display)
+            displayValue = display;
         return Run("/bin/sh", shellArgs,
             { { "XDG_CONFIG_HOME", fDir / "config" }, { "HOME", fDir / "home" },
-                { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt },
+                { "DISPLAY", displayValue }, { "WAYLAND_DISPLAY", std::nullopt },
                 { "XSCREENSAVER_WINDOW", std::nullopt }, { "PATH", "/usr/bin:/bin" } });
     }
 
@@ -108,6 +112,9 @@ TEST_F(Packages, TheProgramsAndAddOnsAreInDebiansPlaces)
     const std::set<std::string> expected {
         "usr/bin/saverhost",
         kLib + "/saverhost/libsaverplatform.so",
+        kLib + "/saverhost/saverhost-daemon",
+        kLib + "/saverhost/libsaverhost-x11.so",
+        kLib + "/saverhost/libsaverhost-wayland.so",
         kLib + "/saverhost/add-ons/OrrenKorve.so",
         "usr/libexec/xscreensaver/orrenkorve",
         "usr/share/xscreensaver/config/orrenkorve.xml",
@@ -188,8 +195,9 @@ TEST_F(Packages, BinariesAreStrippedAndTheAddOnKeepsItsResources)
             EXPECT_NE(r.out.find(" .saver_resources "), std::string::npos);
         }
     }
-    // saverhost, saver_rescomp, the platform library and the add-on.
-    EXPECT_EQ(binaries, 4);
+    // saverhost, its daemon and display drivers, saver_rescomp, the platform library and the
+    // add-on.
+    EXPECT_EQ(binaries, 7);
 }
 
 // A folder a run path names is searched for every library the program loads: only the folder of
@@ -216,7 +224,7 @@ TEST_F(Packages, RunPathsNameTheLibraryFolderOnly)
             }
         }
     }
-    EXPECT_EQ(binaries, 4);
+    EXPECT_EQ(binaries, 7);
 }
 
 TEST_F(Packages, LintianFindsNoErrors)
@@ -250,6 +258,17 @@ TEST_F(Packages, TheUnpackedTreeRunsItsOwnAddOnFromAnywhere)
     EXPECT_EQ(save.exitStatus, 0) << save.err;
     EXPECT_FALSE(Image::Read(snapshot).IsEmpty());
     EXPECT_TRUE(file_exists(fDir / "config/saverhost/OrrenKorve.so.settings"));
+
+    // The X11 driver's module is found in the package's place for it: it is what says that the
+    // display cannot be opened.
+    ChildResult x11 = RunFromRoot("usr/bin/saverhost", { "save", "--duration", "0.1" }, ":59997");
+    EXPECT_EQ(x11.exitStatus, 1) << x11.err;
+    EXPECT_NE(x11.err.find("cannot open display :59997"), std::string::npos) << x11.err;
+
+    // `saverhost daemon` runs the daemon's program from the package's place for it.
+    ChildResult check = RunFromRoot("usr/bin/saverhost", { "daemon", "--check" });
+    EXPECT_EQ(check.exitStatus, 0) << check.err;
+    EXPECT_NE(check.out.find("# the settings in effect"), std::string::npos) << check.out;
 
     // The hack finds the saverhost of its own tree.
     ChildResult hack = RunFromRoot("usr/libexec/xscreensaver/orrenkorve",

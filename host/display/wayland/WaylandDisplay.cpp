@@ -1,6 +1,6 @@
 #include "display/wayland/WaylandDisplay.h"
 
-#include "display/DisplayEnvironment.h"
+#include "display/DriverAvailability.h"
 #include "display/FrameSchedule.h"
 #include "display/WindowEvents.h"
 #include "display/wayland/LayerSurfaceRole.h"
@@ -24,19 +24,12 @@ void set_error(std::string* error, const std::string& text)
 
 } // namespace
 
-const DisplayDriver WaylandDisplay::kDriver { "wayland", WaylandDisplay::Available,
+const DisplayDriver WaylandDisplay::kDriver { "wayland", DriverAvailability::Wayland,
     WaylandDisplay::Create, WaylandDisplay::ListMonitors, WaylandMonitorWatch::Open };
 
-bool WaylandDisplay::Available(const DisplayRequest& request, std::string*)
+const DisplayDriver* saverhost_display_driver()
 {
-    using Forced = DisplayEnvironment::Forced;
-    const Forced forced = DisplayEnvironment::ForcedKind();
-    if (request.headless || forced == Forced::headless || forced == Forced::x11)
-        return false;
-    if (forced == Forced::wayland)
-        return true;
-    // Another program's window is an X11 window.
-    return DisplayEnvironment::IsSet("WAYLAND_DISPLAY") && !request.windowId && !request.rootWindow;
+    return &WaylandDisplay::kDriver;
 }
 
 std::unique_ptr<Display> WaylandDisplay::Create(std::string* error)

@@ -49,7 +49,6 @@ public:
     const char* Name() const override { return kDriver.name; }
 
 private:
-    static bool Available(const DisplayRequest& request, std::string* why);
     // Null with `error` set ("cannot connect to Wayland display wayland-1") when the compositor
     // cannot be reached.
     static std::unique_ptr<Display> Create(std::string* error);

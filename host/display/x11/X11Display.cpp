@@ -1,7 +1,7 @@
 #include "display/x11/X11Display.h"
 
-#include "display/DisplayEnvironment.h"
 #include "display/DisplayScale.h"
+#include "display/DriverAvailability.h"
 #include "display/FrameSchedule.h"
 #include "display/WindowEvents.h"
 #include "display/WindowMonitor.h"
@@ -18,22 +18,12 @@
 #include <poll.h>
 #include <xcb/randr.h>
 
-const DisplayDriver X11Display::kDriver { "x11", X11Display::Available, X11Display::Create,
+const DisplayDriver X11Display::kDriver { "x11", DriverAvailability::X11, X11Display::Create,
     X11MonitorList::List };
 
-bool X11Display::Available(const DisplayRequest& request, std::string* why)
+const DisplayDriver* saverhost_display_driver()
 {
-    using Forced = DisplayEnvironment::Forced;
-    const Forced forced = DisplayEnvironment::ForcedKind();
-    if (request.headless || forced == Forced::headless || forced == Forced::wayland)
-        return false;
-    if (forced == Forced::x11)
-        return true;
-    if (!DisplayEnvironment::IsSet("DISPLAY")) {
-        *why = DisplayEnvironment::kNoDisplay;
-        return false;
-    }
-    return true;
+    return &X11Display::kDriver;
 }
 
 std::unique_ptr<Display> X11Display::Create(std::string* error)

@@ -42,7 +42,6 @@ public:
     const char* Name() const override { return kDriver.name; }
 
 private:
-    static bool Available(const DisplayRequest& request, std::string* why);
     static std::unique_ptr<Display> Create(std::string* error);
 
     // DisplayCore

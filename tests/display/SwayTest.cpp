@@ -5,7 +5,6 @@
 // and only what changes reaches the compositor. One sway serves the whole suite (each test leaves
 // it as it found it).
 #include "SwayServer.h"
-#include "TestFiles.h"
 #include "VirtualPointer.h"
 #include "WaylandSaverTest.h"
 
@@ -217,26 +216,6 @@ TEST_F(SwayTest, ConfigIsAWindowThatFollowsItsSize)
 
 // sway tiles the one window there is over the whole output, whatever size it asked for: the add-on
 // starts at that size, so the very first frame recorded already has it.
-// The pointer's images come from libwayland-cursor, loaded only once a window of saverhost's own
-// has the pointer over it.
-TEST_F(SwayTest, AWindowOfItsOwnLoadsThePointersImagesWhenThePointerComes)
-{
-    VirtualPointer pointer(Sway().RuntimeDir() + "/" + Sway().Socket());
-    ASSERT_EQ(pointer.Error(), "");
-    ASSERT_TRUE(pointer.MoveTo(960, 540, 3200, 1080));
-    std::unique_ptr<ChildProcess> config = Start("config", {});
-    const auto mapped = [&] {
-        return read_file("/proc/" + std::to_string(config->Pid()) + "/maps")
-                   .find("/libwayland-cursor.so")
-            != std::string::npos;
-    };
-    ASSERT_TRUE(WaitFor([&] { return Sway().WindowRect("saverhost").has_value(); }));
-    EXPECT_FALSE(mapped());
-    ASSERT_TRUE(pointer.MoveBy(1, 0));
-    EXPECT_TRUE(WaitFor(mapped));
-    Terminate(*config);
-}
-
 TEST_F(SwayTest, TheAddonStartsAtTheTiledSize)
 {
     const std::string frames = fDir.File("frames");

@@ -1,10 +1,10 @@
 #include "display/wayland/WaylandCursor.h"
 
 #include "display/wayland/WaylandConnection.h"
-#include "display/wayland/WaylandCursorLibrary.h"
 
 #include <cstdlib>
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 
 namespace {
 
@@ -29,7 +29,7 @@ WaylandCursor::~WaylandCursor()
     if (fSurface)
         wl_surface_destroy(fSurface);
     if (fTheme)
-        WaylandCursorLibrary::Get()->themeDestroy(fTheme);
+        wl_cursor_theme_destroy(fTheme);
 }
 
 void WaylandCursor::Set(wl_pointer* pointer, uint32 serial, int32 scale)
@@ -40,27 +40,24 @@ void WaylandCursor::Set(wl_pointer* pointer, uint32 serial, int32 scale)
         wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
         return;
     }
-    const WaylandCursorLibrary* library = WaylandCursorLibrary::Get();
-    if (!library)
-        return;
     scale = scale >= 1 ? scale : 1;
     if (!fTheme || fThemeScale != scale) {
         if (fTheme)
-            library->themeDestroy(fTheme);
-        fTheme = library->themeLoad(
+            wl_cursor_theme_destroy(fTheme);
+        fTheme = wl_cursor_theme_load(
             std::getenv("XCURSOR_THEME"), cursor_size() * scale, fConnection.Globals().shm);
         fThemeScale = scale;
     }
     wl_cursor* cursor = nullptr;
     if (fTheme) {
-        cursor = library->themeGetCursor(fTheme, "default");
+        cursor = wl_cursor_theme_get_cursor(fTheme, "default");
         if (!cursor)
-            cursor = library->themeGetCursor(fTheme, "left_ptr");
+            cursor = wl_cursor_theme_get_cursor(fTheme, "left_ptr");
     }
     if (!cursor || cursor->image_count == 0)
         return;
     wl_cursor_image* image = cursor->images[0];
-    wl_buffer* buffer = library->imageGetBuffer(image);
+    wl_buffer* buffer = wl_cursor_image_get_buffer(image);
     if (!buffer)
         return;
     if (!fSurface)

@@ -1,7 +1,6 @@
 // The pointer's image over saverhost's surface: none over a saver that covers an output (nothing
 // should sit on the picture), the theme's arrow over a window (XCURSOR_THEME and XCURSOR_SIZE, as
-// other clients read them; libwayland-cursor's own arrow when no theme is installed), that library
-// loaded only then (WaylandCursorLibrary).
+// other clients read them; libwayland-cursor's own arrow when no theme is installed).
 #pragma once
 
 #include "support/Types.h"

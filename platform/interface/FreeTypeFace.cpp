@@ -1,12 +1,15 @@
 #include "interface/FreeTypeFace.h"
 
-#include "interface/FontLibraries.h"
 #include "kernel/MutexLocker.h"
 
 #include <cmath>
 #include <cstring>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
 #include <unordered_map>
 #include <vector>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 namespace {
 
@@ -62,7 +65,6 @@ struct Glyph {
 } // namespace
 
 struct FreeTypeFace::Impl {
-    const FontLibraries* fonts = nullptr;
     std::string path;
     std::string family;
     FT_Library library = nullptr;
@@ -79,9 +81,9 @@ struct FreeTypeFace::Impl {
     ~Impl()
     {
         if (face)
-            fonts->doneFace(face);
+            FT_Done_Face(face);
         if (library)
-            fonts->doneFreeType(library);
+            FT_Done_FreeType(library);
     }
 
     float Advance(FT_UInt index, float size) const REQUIRES(lock)
@@ -91,7 +93,7 @@ struct FreeTypeFace::Impl {
         if (found != advances.end()) {
             units = found->second;
         } else {
-            if (fonts->getAdvance(face, index, FT_LOAD_NO_SCALE, &units) != 0)
+            if (FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &units) != 0)
                 units = 0;
             advances.emplace(index, units);
         }
@@ -109,15 +111,15 @@ struct FreeTypeFace::Impl {
             return &found->second;
 
         if (size != currentSize) {
-            if (fonts->setCharSize(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0)
+            if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0)
                 return nullptr;
             currentSize = size;
         }
         FT_Vector delta { FT_Pos(phase * 64 / kPhases), 0 };
-        fonts->setTransform(face, nullptr, &delta);
-        const FT_Error failed = fonts->loadGlyph(
-            face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP);
-        fonts->setTransform(face, nullptr, nullptr);
+        FT_Set_Transform(face, nullptr, &delta);
+        const FT_Error failed
+            = FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP);
+        FT_Set_Transform(face, nullptr, nullptr);
         if (failed)
             return nullptr;
         const FT_GlyphSlot slot = face->glyph;
@@ -156,24 +158,19 @@ std::shared_ptr<FreeTypeFace> FreeTypeFace::Load(const char* path, std::string* 
     };
     if (!path || !*path)
         return fail("no font file given");
-    std::string reason;
-    const FontLibraries* fonts = FontLibraries::Get(&reason);
-    if (!fonts)
-        return fail(reason);
     auto impl = std::make_unique<Impl>();
-    impl->fonts = fonts;
     impl->path = path;
-    if (fonts->initFreeType(&impl->library) != 0) {
+    if (FT_Init_FreeType(&impl->library) != 0) {
         impl->library = nullptr;
         return fail("FreeType cannot start");
     }
-    if (fonts->newFace(impl->library, path, 0, &impl->face) != 0) {
+    if (FT_New_Face(impl->library, path, 0, &impl->face) != 0) {
         impl->face = nullptr;
         return fail(std::string(path) + ": not a font file FreeType can load");
     }
     if (!FT_IS_SCALABLE(impl->face) || impl->face->units_per_EM == 0)
         return fail(std::string(path) + ": not a scalable font");
-    if (fonts->selectCharmap(impl->face, FT_ENCODING_UNICODE) != 0)
+    if (FT_Select_Charmap(impl->face, FT_ENCODING_UNICODE) != 0)
         return fail(std::string(path) + ": has no Unicode character map");
     impl->unitsPerEm = float(impl->face->units_per_EM);
     impl->family = impl->face->family_name ? impl->face->family_name : "";
@@ -187,30 +184,26 @@ std::shared_ptr<FreeTypeFace> FreeTypeFace::LoadMatching(const char* pattern, st
             *error = reason;
         return std::shared_ptr<FreeTypeFace>();
     };
-    std::string reason;
-    const FontLibraries* fonts = FontLibraries::Get(&reason);
-    if (!fonts)
-        return fail(reason);
     // A configuration of our own, so that nothing is left in fontconfig's global state.
-    FcConfig* config = fonts->initLoadConfigAndFonts();
+    FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config)
         return fail("fontconfig has no configuration");
     std::string file;
-    FcPattern* wanted = fonts->nameParse(reinterpret_cast<const FcChar8*>(pattern ? pattern : ""));
+    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern ? pattern : ""));
     if (wanted) {
-        fonts->patternAddBool(wanted, FC_SCALABLE, FcTrue);
-        fonts->configSubstitute(config, wanted, FcMatchPattern);
-        fonts->defaultSubstitute(wanted);
+        FcPatternAddBool(wanted, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, wanted, FcMatchPattern);
+        FcDefaultSubstitute(wanted);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = fonts->fontMatch(config, wanted, &result);
+        FcPattern* match = FcFontMatch(config, wanted, &result);
         FcChar8* name = nullptr;
-        if (match && fonts->patternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name)
+        if (match && FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name)
             file = reinterpret_cast<const char*>(name);
         if (match)
-            fonts->patternDestroy(match);
-        fonts->patternDestroy(wanted);
+            FcPatternDestroy(match);
+        FcPatternDestroy(wanted);
     }
-    fonts->configDestroy(config);
+    FcConfigDestroy(config);
     if (file.empty())
         return fail(
             std::string("fontconfig matches no font file to \"") + (pattern ? pattern : "") + "\"");
@@ -237,7 +230,7 @@ float FreeTypeFace::StringWidth(const char* utf8, float size) const
     float width = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     while (*p) {
-        const FT_UInt index = fImpl->fonts->getCharIndex(fImpl->face, next_code_point(&p));
+        const FT_UInt index = FT_Get_Char_Index(fImpl->face, next_code_point(&p));
         width += fImpl->Advance(index, size);
     }
     return width;
@@ -256,7 +249,7 @@ void FreeTypeFace::Render(const char* utf8, float size, float x, float y,
     MutexLocker guard(fImpl->lock);
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     while (*p && pen < kFarthest) {
-        const FT_UInt index = fImpl->fonts->getCharIndex(fImpl->face, next_code_point(&p));
+        const FT_UInt index = FT_Get_Char_Index(fImpl->face, next_code_point(&p));
         float whole = std::floor(pen);
         int phase = int(std::lround((pen - whole) * kPhases));
         if (phase == kPhases)

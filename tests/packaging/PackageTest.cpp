@@ -74,7 +74,7 @@ protected:
 
     // A program of the unpacked tree run from /, with no display and a home of the test's.
     ChildResult RunFromRoot(const std::string& program, const std::vector<std::string>& args,
-        const char* display = nullptr)
+        const char* display = nullptr, std::map<std::string, std::optional<std::string>> extra = {})
     {
         std::string command = "cd / && exec \"$0\" \"$@\"";
         std::vector<std::string> shellArgs { "-c", command, kRoot + "/" + program };
@@ -82,10 +82,13 @@ protected:
         std::optional<std::string> displayValue;
         if (display)
             displayValue = display;
-        return Run("/bin/sh", shellArgs,
-            { { "XDG_CONFIG_HOME", fDir / "config" }, { "HOME", fDir / "home" },
-                { "DISPLAY", displayValue }, { "WAYLAND_DISPLAY", std::nullopt },
-                { "XSCREENSAVER_WINDOW", std::nullopt }, { "PATH", "/usr/bin:/bin" } });
+        std::map<std::string, std::optional<std::string>> environment {
+            { "XDG_CONFIG_HOME", fDir / "config" }, { "HOME", fDir / "home" },
+            { "DISPLAY", displayValue }, { "WAYLAND_DISPLAY", std::nullopt },
+            { "XSCREENSAVER_WINDOW", std::nullopt }, { "PATH", "/usr/bin:/bin" }
+        };
+        environment.merge(extra);
+        return Run("/bin/sh", shellArgs, environment);
     }
 
     // The ELF files of the unpacked tree.
@@ -112,6 +115,7 @@ TEST_F(Packages, TheProgramsAndAddOnsAreInDebiansPlaces)
     const std::set<std::string> expected {
         "usr/bin/saverhost",
         kLib + "/saverhost/libsaverplatform.so",
+        kLib + "/saverhost/libsaverfonts.so",
         kLib + "/saverhost/saverhost-daemon",
         kLib + "/saverhost/libsaverhost-x11.so",
         kLib + "/saverhost/libsaverhost-wayland.so",
@@ -195,9 +199,9 @@ TEST_F(Packages, BinariesAreStrippedAndTheAddOnKeepsItsResources)
             EXPECT_NE(r.out.find(" .saver_resources "), std::string::npos);
         }
     }
-    // saverhost, its daemon and display drivers, saver_rescomp, the platform library and the
-    // add-on.
-    EXPECT_EQ(binaries, 7);
+    // saverhost, its daemon and display drivers, saver_rescomp, the platform library and its font
+    // module, and the add-on.
+    EXPECT_EQ(binaries, 8);
 }
 
 // A folder a run path names is searched for every library the program loads: only the folder of
@@ -224,7 +228,7 @@ TEST_F(Packages, RunPathsNameTheLibraryFolderOnly)
             }
         }
     }
-    EXPECT_EQ(binaries, 7);
+    EXPECT_EQ(binaries, 8);
 }
 
 TEST_F(Packages, LintianFindsNoErrors)
@@ -264,6 +268,19 @@ TEST_F(Packages, TheUnpackedTreeRunsItsOwnAddOnFromAnywhere)
     ChildResult x11 = RunFromRoot("usr/bin/saverhost", { "save", "--duration", "0.1" }, ":59997");
     EXPECT_EQ(x11.exitStatus, 1) << x11.err;
     EXPECT_NE(x11.err.find("cannot open display :59997"), std::string::npos) << x11.err;
+
+    // The settings panel draws text: the font module is loaded from beside the platform library.
+    ChildResult panel = RunFromRoot("usr/bin/saverhost",
+        { "config", "--headless", "--duration", "0.3", "--size", "320x240", "--settings",
+            fDir / "panel.settings" },
+        nullptr, { { "LD_DEBUG", "files" } });
+    EXPECT_EQ(panel.exitStatus, 0) << panel.err;
+    bool fontsFromTheTree = false;
+    for (const std::string& line : lines_of(panel.err))
+        fontsFromTheTree = fontsFromTheTree
+            || (line.find("file=" + kRoot + "/") != std::string::npos
+                && line.find("/libsaverfonts.so [0];  dynamically loaded") != std::string::npos);
+    EXPECT_TRUE(fontsFromTheTree) << panel.err.substr(0, 4000);
 
     // `saverhost daemon` runs the daemon's program from the package's place for it.
     ChildResult check = RunFromRoot("usr/bin/saverhost", { "daemon", "--check" });

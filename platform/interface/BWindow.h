@@ -84,6 +84,13 @@ public:
     void SetDrawingPace(bigtime_t sweepTime);
     bigtime_t DrawingPace() const;
 
+    // A descriptor that is readable from the moment the framebuffer's record of changes stops
+    // being empty (a pixel drawn, a resize) until a presentation takes it, so that a display can
+    // sleep until there is something to show; -1 where the system gives none. ChangesPending()
+    // says the same from any thread without a system call. The window owns the descriptor.
+    int ChangesFd() const;
+    bool ChangesPending() const;
+
     // Locked by the caller. The pixels, for drawing and for reading.
     Framebuffer& Pixels();
     // Copies what changed since the last call into `dest` (everything, after resizing it, when

@@ -95,6 +95,7 @@ bool DisplayCore::PrepareFrame(const Framebuffer& shadow, int32* width, int32* h
 void DisplayCore::Present()
 {
     const Clock::time_point started = Clock::now();
+    fLastPresent = started;
     if (fWindow && fIsOpen && fDirect) {
         bool shown = false;
         fWindow->PresentThrough([&](const Framebuffer& picture, std::vector<PixelRect>& rects) {
@@ -147,6 +148,14 @@ DisplayCore::Clock::time_point DisplayCore::NextFrame() const
     if (!fFramesDue || fAwaitingDisplay)
         return Clock::time_point::max();
     Clock::time_point next = SomethingToShow() ? fNextFrame : Clock::time_point::max();
+    // A drawing thread that stopped before it announced its last changes: they are looked for
+    // once, a while after the last frame.
+    if (fWindow != nullptr && next == Clock::time_point::max()) {
+        const Clock::time_point late
+            = fLastPresent + std::chrono::microseconds(BWindow::kChangesLateBy);
+        if (fWindow->ChangesMade() || late > Clock::now())
+            next = std::max(fNextFrame, late);
+    }
     // The read-out's figures move on by themselves.
     if (fOverlay)
         next = std::min(next, std::max(fNextFrame, fOverlay->NextUpdate()));

@@ -139,6 +139,7 @@ private:
     InputExitPolicy fInput { false };
     FrameSchedule fSchedule;
     Clock::time_point fNextFrame;
+    Clock::time_point fLastPresent;
     // The display has frames due of its own: it has a screen, or the request asked.
     bool fFramesDue = false;
     // Changes wait for a frame the display wants, which it will say on EventFd().

@@ -187,6 +187,11 @@ bool BWindow::ChangesPending() const
     return fState->changes.Pending();
 }
 
+bool BWindow::ChangesMade() const
+{
+    return fState->changes.Raised();
+}
+
 Framebuffer& BWindow::Pixels()
 {
     return fState->framebuffer;

@@ -1,5 +1,7 @@
 #include "interface/ChangeSignal.h"
 
+#include "interface/DrawingPace.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <sys/eventfd.h>
@@ -11,7 +13,16 @@ ChangeSignal::ChangeSignal()
 
 void ChangeSignal::Raise()
 {
-    fPending.store(true, std::memory_order_release);
+    fRaised.store(true, std::memory_order_release);
+    if (!DrawingPace::InRhythm())
+        Announce();
+}
+
+void ChangeSignal::Announce()
+{
+    if (!fRaised.load(std::memory_order_relaxed) || fAnnounced.load(std::memory_order_relaxed))
+        return;
+    fAnnounced.store(true, std::memory_order_release);
     if (!fFd)
         return;
     const uint64_t one = 1;
@@ -21,7 +32,10 @@ void ChangeSignal::Raise()
 
 void ChangeSignal::Clear()
 {
-    fPending.store(false, std::memory_order_release);
+    fRaised.store(false, std::memory_order_release);
+    if (!fAnnounced.load(std::memory_order_relaxed))
+        return;
+    fAnnounced.store(false, std::memory_order_release);
     if (!fFd)
         return;
     uint64_t count;

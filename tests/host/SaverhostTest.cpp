@@ -517,7 +517,8 @@ TEST_F(Saverhost, PresentingCopiesOnlyWhatChanged)
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(pixels, kArea);
 
-    EXPECT_GE(uploads(ORREN_KORVE, &frames, &pixels), 20);
+    // A frame a step of the sweep, which moves on 30 times a second.
+    EXPECT_GE(uploads(ORREN_KORVE, &frames, &pixels), 10);
     EXPECT_GE(frames, 10);
     // A picture sweeps in 2 s, so a frame sends a few columns, not the window.
     EXPECT_LT((pixels - kArea) / (frames - 1), 0.1 * kArea);

@@ -105,7 +105,7 @@ TEST_F(ChangesFdTest, PresentingThroughTakesTheChangesToo)
 {
     Locked([&] { view->StrokeLine(BPoint(1, 1), BPoint(1, 1)); });
     ASSERT_TRUE(readable(window->ChangesFd()));
-    window->PresentThrough([](const Framebuffer&, std::vector<PixelRect>&) { });
+    window->PresentThrough([](const Framebuffer&, std::vector<PixelRect>&) {});
     EXPECT_FALSE(readable(window->ChangesFd()));
 }
 
@@ -150,6 +150,50 @@ TEST_F(ChangesFdTest, APresenterThatSleepsOnItSeesEveryPixel)
     EXPECT_FALSE(readable(window->ChangesFd()));
     AutoLocker<BWindow> lock(window.Get());
     EXPECT_EQ(dest.Pixels(), window->Pixels().Pixels());
+}
+
+// A thread held to its pace draws a step of the picture between two waits: once it keeps the
+// beat, its changes are announced when it is about to wait, not pixel by pixel. The thread
+// presents for itself, so the count of announcements does not hang on another thread's timing.
+TEST_F(ChangesFdTest, APacedThreadAnnouncesAStepAtATime)
+{
+    constexpr int32 kPixels = 32 * 24;
+    // 0.3 s a picture: a step of about a ninth of it between two waits.
+    window->SetDrawingPace(300000);
+    struct Painter {
+        BWindow* window;
+        BView* view;
+        Framebuffer* dest;
+        // How many times the descriptor was found readable after a pixel, in each half.
+        int announced[2] = { 0, 0 };
+        static int32 Run(void* data)
+        {
+            auto* p = static_cast<Painter*>(data);
+            for (int32 i = 0; i < kPixels; i++) {
+                if (!p->window->Lock())
+                    return 1;
+                p->view->SetHighColor(rgb_color { uint8(i), uint8(i >> 8), 5, 255 });
+                p->view->StrokeLine(BPoint(i / 24, i % 24), BPoint(i / 24, i % 24));
+                p->window->Unlock();
+                if (readable(p->window->ChangesFd())) {
+                    p->announced[i < kPixels / 2 ? 0 : 1]++;
+                    p->window->PresentInto(*p->dest);
+                }
+            }
+            return 0;
+        }
+    } painter { window.Get(), view, &dest };
+    const thread_id thread = spawn_thread(Painter::Run, "painter", B_NORMAL_PRIORITY, &painter);
+    ASSERT_GE(thread, 0);
+    resume_thread(thread);
+    status_t result;
+    ASSERT_EQ(wait_for_thread(thread, &result), B_OK);
+    // Announced a pixel at a time, the second half would count 384; a step at a time, about 5.
+    EXPECT_LE(painter.announced[1], 20);
+    EXPECT_GE(painter.announced[1], 1);
+    window->PresentInto(dest);
+    AutoLocker<BWindow> lock(window.Get());
+    EXPECT_EQ(dest.Pixels(), window->Pixels().Pixels()) << "every change was presented";
 }
 
 } // namespace

@@ -454,10 +454,10 @@ double SaverSession::RunLoop(int* status)
         Clock::time_point wake = std::min(display.NextFrame(), deadline);
         if (recorder != nullptr)
             wake = std::min(wake, recorder->Next());
-        // Input, a close or a frame the display now wants wakes the loop at once.
-        const int displayFd = display.EventFd();
-        if (fSignals.WaitForStop(wake, std::span<const int>(&displayFd, 1))
-            || Clock::now() >= deadline)
+        // Input, a close, a frame the display now wants or a change to show after a while with
+        // none wakes the loop at once.
+        const int fds[] = { display.EventFd(), display.ChangesFd() };
+        if (fSignals.WaitForStop(wake, fds) || Clock::now() >= deadline)
             break;
     }
     return std::chrono::duration<double>(Clock::now() - started).count();

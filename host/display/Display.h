@@ -18,7 +18,8 @@
 //   (BWindow::PresentInto), or where the driver's own memory holds the screen's picture straight
 //   there (BWindow::PresentThrough), and shows only that, and returns. NextFrame() says when the
 //   next frame is due; the caller waits until then (and for whatever else it waits for), so a loop
-//   of Poll/Present runs at the display's rate. A display with no screen (headless) wants no frames
+//   of Poll/Present runs at the display's rate while the window changes, and sleeps while it does
+//   not (ChangesFd()). A display with no screen (headless) wants no frames
 //   at all (NextFrame() is far off) unless the request asks for them (presentUnseen: then 60 a
 //   second); it still presents whenever the caller wants a frame, for a recording say.
 // - When the content size changes (the user resized the window, a foreign window was resized),
@@ -125,10 +126,13 @@ public:
     // Shows the changed pixels (see above); never waits for the next frame.
     virtual void Present() = 0;
     // When the next Present() is due: at once after Attach, then on the display's schedule;
-    // Clock::time_point::max() when the display wants no frames (see above), or wants none
-    // until it says so on EventFd() (a compositor's frame callback, the X server's word that it
-    // has read the last frame).
+    // Clock::time_point::max() when the display wants no frames (see above), wants none until it
+    // says so on EventFd() (a compositor's frame callback, the X server's word that it has read
+    // the last frame), or has nothing to show until ChangesFd() says so.
     virtual Clock::time_point NextFrame() const = 0;
+    // While nothing changed in the attached window since the last frame: the window's descriptor
+    // (BWindow::ChangesFd), readable once something did, for the caller's one wait; -1 otherwise.
+    virtual int ChangesFd() const { return -1; }
     // A descriptor that is readable when the display has something for Poll (input, a close, a
     // frame it now wants), for the caller's one wait; -1 when there is none to wait on, or
     // nothing it brings cannot wait for the next frame's round.

@@ -95,6 +95,7 @@ bool DisplayCore::PrepareFrame(const Framebuffer& shadow, int32* width, int32* h
 void DisplayCore::Present()
 {
     const Clock::time_point started = Clock::now();
+    fLastPresent = started;
     if (fWindow && fIsOpen && fDirect) {
         bool shown = false;
         fWindow->PresentThrough([&](const Framebuffer& picture, std::vector<PixelRect>& rects) {
@@ -120,18 +121,51 @@ void DisplayCore::Present()
         Deliver(*fShadow);
     }
     // A frame asked for in between (for a recording) leaves the schedule as it was.
-    if (started >= fNextFrame)
+    if (started >= fNextFrame) {
+        // After a while with nothing to show the schedule starts from this frame, as after a
+        // stall: the next comes a frame later, not at once.
+        if (started - fNextFrame >= fSchedule.Interval())
+            fSchedule.Restart(started);
         fNextFrame = fSchedule.Next(started, Clock::now(), fOpened.pacedByDisplay);
+    }
 }
 
 int DisplayCore::EventFd() const
 {
-    return fIsOpen && (fAwaitingDisplay || fInput.Enabled()) ? ConnectionFd() : -1;
+    // With nothing to show there is no next frame's round to wait for.
+    return fIsOpen && (fAwaitingDisplay || fInput.Enabled() || !SomethingToShow()) ? ConnectionFd()
+                                                                                   : -1;
+}
+
+bool DisplayCore::SomethingToShow() const
+{
+    return fWindow == nullptr || fWindow->ChangesFd() < 0 || fWindow->ChangesPending()
+        || fWholeFrameDue || !fHeld.empty() || fOverlayHeld;
 }
 
 DisplayCore::Clock::time_point DisplayCore::NextFrame() const
 {
-    return fFramesDue && !fAwaitingDisplay ? fNextFrame : Clock::time_point::max();
+    if (!fFramesDue || fAwaitingDisplay)
+        return Clock::time_point::max();
+    Clock::time_point next = SomethingToShow() ? fNextFrame : Clock::time_point::max();
+    // A drawing thread that stopped before it announced its last changes: they are looked for
+    // once, a while after the last frame.
+    if (fWindow != nullptr && next == Clock::time_point::max()) {
+        const Clock::time_point late
+            = fLastPresent + std::chrono::microseconds(BWindow::kChangesLateBy);
+        if (fWindow->ChangesMade() || late > Clock::now())
+            next = std::max(fNextFrame, late);
+    }
+    // The read-out's figures move on by themselves.
+    if (fOverlay)
+        next = std::min(next, std::max(fNextFrame, fOverlay->NextUpdate()));
+    return next;
+}
+
+int DisplayCore::ChangesFd() const
+{
+    return fIsOpen && fFramesDue && !fAwaitingDisplay && !SomethingToShow() ? fWindow->ChangesFd()
+                                                                            : -1;
 }
 
 void DisplayCore::HoldChanges(bool overlayChanged)

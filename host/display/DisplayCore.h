@@ -46,8 +46,10 @@ public:
     DisplayEvents Poll() final;
     void Present() final;
     Clock::time_point NextFrame() const final;
-    // The driver's connection, while a frame is awaited on it or input can end the run; else
-    // what it brings (an exposure, a size, a close) waits for the next frame's round.
+    int ChangesFd() const final;
+    // The driver's connection, while a frame is awaited on it, input can end the run or there is
+    // nothing to show; else what it brings (an exposure, a size, a close) waits for the next
+    // frame's round.
     int EventFd() const final;
     double Scale() const final { return fOpened.scale; }
     std::optional<int32> ForeignWindowMonitor() const final { return fOpened.monitor; }
@@ -125,6 +127,9 @@ private:
     void HoldChanges(bool overlayChanged);
     void AddPicturePiece(const Framebuffer& picture, const PixelRect& rect);
     bool ChangedUnder(const PixelRect& area) const;
+    // Whether a frame would send anything but the read-out; false also while the window's
+    // descriptor will say when it does.
+    bool SomethingToShow() const;
 
     bool fIsOpen = false;
     OpenedWindow fOpened;
@@ -134,6 +139,7 @@ private:
     InputExitPolicy fInput { false };
     FrameSchedule fSchedule;
     Clock::time_point fNextFrame;
+    Clock::time_point fLastPresent;
     // The display has frames due of its own: it has a screen, or the request asked.
     bool fFramesDue = false;
     // Changes wait for a frame the display wants, which it will say on EventFd().

@@ -30,6 +30,11 @@ public:
     // when the text changed.
     bool Update(const WindowStats& stats, Clock::time_point now);
     const std::string& Text() const { return fText; }
+    // When Update next recomputes the figures (the past before the first Update).
+    Clock::time_point NextUpdate() const
+    {
+        return fStarted ? fSince + kUpdateInterval : Clock::time_point::min();
+    }
 
     // Where the read-out goes in a picture of width x height (clipped to it; empty when there is
     // no font or no room).

@@ -35,6 +35,7 @@ BWindow::BWindow(BRect frame, const char* title)
     const int32 width = side_in_pixels(frame.Width());
     const int32 height = side_in_pixels(frame.Height());
     fState->framebuffer.Resize(width, height);
+    fState->framebuffer.SetChangeSignal(&fState->changes);
     fState->width.store(width);
     fState->height.store(height);
     fState->root = ViewTree::MakeRoot(this, BRect(0, 0, width - 1, height - 1));
@@ -174,6 +175,21 @@ bigtime_t BWindow::DrawingPace() const
 {
     AutoLocker<BWindow> lock(const_cast<BWindow*>(this));
     return fState->drawingPace;
+}
+
+int BWindow::ChangesFd() const
+{
+    return fState->changes.Fd();
+}
+
+bool BWindow::ChangesPending() const
+{
+    return fState->changes.Pending();
+}
+
+bool BWindow::ChangesMade() const
+{
+    return fState->changes.Raised();
 }
 
 Framebuffer& BWindow::Pixels()

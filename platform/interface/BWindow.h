@@ -84,6 +84,21 @@ public:
     void SetDrawingPace(bigtime_t sweepTime);
     bigtime_t DrawingPace() const;
 
+    // A descriptor that is readable from the moment the framebuffer's record of changes stops
+    // being empty (a pixel drawn, a resize) until a presentation takes it, so that a display can
+    // sleep until there is something to show; -1 where the system gives none. ChangesPending()
+    // says the same from any thread without a system call. The window owns the descriptor.
+    //
+    // A thread that draws at its pace on a steady beat makes a step of the picture between two
+    // waits; its changes make the descriptor readable when it is about to wait, not at their first
+    // pixel, so that a display wakes once a step. ChangesMade() is true from the first change on.
+    // A thread that stops drawing between two waits leaves its last changes unannounced: a display
+    // looks at ChangesMade() up to kChangesLateBy after its last frame.
+    int ChangesFd() const;
+    bool ChangesPending() const;
+    bool ChangesMade() const;
+    static constexpr bigtime_t kChangesLateBy = 100000;
+
     // Locked by the caller. The pixels, for drawing and for reading.
     Framebuffer& Pixels();
     // Copies what changed since the last call into `dest` (everything, after resizing it, when

@@ -1,10 +1,12 @@
 #include "interface/DrawingPace.h"
 
 #include "app/LooperThread.h"
+#include "interface/ChangeSignal.h"
 #include "kernel/KernelWait.h"
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -34,14 +36,25 @@ uint64 DrawingPace::CostOfCall(bigtime_t sweepTime, const PixelRect& placed)
     return uint64(sweepTime) * kPicosecondsPerMicrosecond / area;
 }
 
-void DrawingPace::Settle()
+void DrawingPace::Owe(ChangeSignal* changes)
 {
     ThreadState& self = sThread;
     if (is_looper_thread()) {
         self.owed %= kPicosecondsPerNanosecond;
+        if (changes != nullptr)
+            changes->Announce();
         return;
     }
-    if (const int64 until = SettleAt(&self, monotonic_nanoseconds()); until != 0)
+    self.waitUntil = SettleAt(&self, monotonic_nanoseconds());
+    if (changes != nullptr && (self.waitUntil != 0 || !InRhythm()))
+        changes->Announce();
+    kernel::call_at_last_unlock(&Settle);
+}
+
+void DrawingPace::Settle()
+{
+    const int64 until = std::exchange(sThread.waitUntil, 0);
+    if (until != 0)
         kernel::sleep_until(until / kNanosecondsPerMicrosecond, kernel::kWaitPace);
 }
 

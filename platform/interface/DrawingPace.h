@@ -6,10 +6,11 @@
 // - The cost: a window's sweep time over the area in pixels of the view drawn into, per drawing
 //   call, whatever it paints; so a picture painted one call a pixel takes the sweep time to
 //   cross its view, whatever the view's size. Kept per thread, in picoseconds.
-// - Settling: once at least kSettleAt is owed, the thread settles after its outermost Unlock,
-//   holding no window lock (the kernel's last-unlock hook), so a thread that is charged a little
-//   at a time reads the clock once a millisecond of work, not per call, and others get the lock
-//   while it waits.
+// - Settling: once at least kSettleAt is owed, the thread settles, reading the clock once a
+//   millisecond of work, not per call; it waits after its outermost Unlock, holding no window
+//   lock (the kernel's last-unlock hook), so others get the lock while it waits. A thread about
+//   to wait, or one that is not drawing in rhythm, announces the changes it made to the window it
+//   draws into (ChangeSignal), under that window's lock.
 // - Settling moves the thread's due time on by what is owed. The thread waits (until its due
 //   time) once that has reached the next beat, kSlice after the last, and is at least half a slice
 //   ahead of the clock: so waits come in slices, never a sleep per call, and on a steady beat
@@ -29,6 +30,8 @@
 
 #include "interface/Framebuffer.h"
 #include "kernel/ThreadSelf.h"
+
+class ChangeSignal;
 #include "support/Types.h"
 
 class DrawingPace {
@@ -55,16 +58,25 @@ public:
     // clipping) of a window paced at `sweepTime` microseconds; 0 for an unpaced window.
     static uint64 CostOfCall(bigtime_t sweepTime, const PixelRect& placed);
 
-    // Charges the calling thread; it settles after its outermost Unlock, as the contract says.
-    static void Charge(uint64 picoseconds)
+    // Charges the calling thread, which holds the lock of the window whose `changes` these are;
+    // it settles as the contract says.
+    static void Charge(uint64 picoseconds, ChangeSignal* changes = nullptr)
     {
         // Unpaced drawing (most of it, and every benchmark) touches no thread-local state.
         if (picoseconds != 0) [[unlikely]] {
             ThreadState& self = sThread;
             self.owed += picoseconds;
             if (self.owed >= kSettleAt)
-                kernel::call_at_last_unlock(&Settle);
+                Owe(changes);
         }
+    }
+
+    // The calling thread waits for its pace on the beat, and has not lost it since: it will wait
+    // again within a slice of drawing.
+    static bool InRhythm()
+    {
+        const ThreadState& self = sThread;
+        return self.lastBeat != 0 && self.due - self.lastBeat < 2 * kSlice * 1000;
     }
 
     struct ThreadState {
@@ -74,6 +86,8 @@ public:
         int64 due;
         // The beat of the thread's last wait, on its due time's scale (0: none yet).
         int64 lastBeat;
+        // Settled and not yet waited for: the time to wait until after the Unlock (0: none).
+        int64 waitUntil;
     };
     // Settling's rule apart from the clock and the wait: settles what `state` owes at `now`
     // (monotonic nanoseconds) and returns the time to wait until, or 0 for no wait. Tests drive
@@ -81,7 +95,10 @@ public:
     static int64 SettleAt(ThreadState* state, int64 now);
 
 private:
-    // With no window lock held: waits, as the contract says, for what is owed.
+    // Under the window's lock: settles what is owed, announcing `changes` as the contract says,
+    // and leaves the wait for after the Unlock.
+    static void Owe(ChangeSignal* changes);
+    // With no window lock held: waits, as the contract says, for what was settled.
     static void Settle();
 
     static constinit thread_local ThreadState sThread __attribute__((tls_model("initial-exec")));

@@ -1,5 +1,7 @@
 #include "interface/Framebuffer.h"
 
+#include "interface/ChangeSignal.h"
+
 #include <cstring>
 
 namespace {
@@ -13,7 +15,33 @@ Framebuffer::Framebuffer(int32 width, int32 height)
     , fHeight(std::max(height, 0))
     , fPixels(size_t(fWidth) * fHeight, kBlack)
     , fChanged(Rect().IsEmpty() ? kNothing : Rect())
+    , fRaised(!Rect().IsEmpty())
 { }
+
+void Framebuffer::SetChangeSignal(ChangeSignal* signal)
+{
+    fSignal = signal;
+    if (fSignal != nullptr && fRaised)
+        fSignal->Raise();
+}
+
+void Framebuffer::Raise()
+{
+    fRaised = true;
+    if (fSignal != nullptr)
+        fSignal->Raise();
+}
+
+void Framebuffer::ForgetChanges()
+{
+    fChanged = kNothing;
+    fClosed.clear();
+    if (fRaised) {
+        fRaised = false;
+        if (fSignal != nullptr)
+            fSignal->Clear();
+    }
+}
 
 void Framebuffer::Resize(int32 width, int32 height)
 {
@@ -29,8 +57,9 @@ void Framebuffer::Resize(int32 width, int32 height)
         fWidth = width;
         fHeight = height;
     }
-    fChanged = Rect().IsEmpty() ? kNothing : Rect();
     fClosed.clear();
+    fChanged = kNothing;
+    MarkChanged(Rect());
 }
 
 void Framebuffer::Fill(const PixelRect& rect, rgb_color color)
@@ -47,8 +76,10 @@ void Framebuffer::Fill(const PixelRect& rect, rgb_color color)
 
 void Framebuffer::MarkChanged(const PixelRect& rect)
 {
-    if (!rect.IsEmpty())
+    if (!rect.IsEmpty()) {
         fChanged = fChanged | rect;
+        NoteChange();
+    }
 }
 
 namespace {
@@ -110,8 +141,7 @@ PixelRect Framebuffer::Changed() const
 PixelRect Framebuffer::TakeChanged()
 {
     const PixelRect r = Changed();
-    fChanged = kNothing;
-    fClosed.clear();
+    ForgetChanges();
     return r;
 }
 
@@ -120,6 +150,7 @@ std::vector<PixelRect> Framebuffer::TakeChangedRects()
     CloseChanged();
     std::vector<PixelRect> rects;
     rects.swap(fClosed);
+    ForgetChanges();
     return rects;
 }
 

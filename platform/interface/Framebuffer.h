@@ -7,6 +7,9 @@
 // two changes far apart (a sweep's column and a credit strip at the bottom) stay two small
 // rectangles instead of one that covers both. Rectangles that touch or nearly fill their union are
 // merged, and there are never more than kMostChangedRects.
+//
+// A ChangeSignal, when given one, is raised when the record goes from empty to not empty and
+// cleared when it is taken: once a frame, found on a branch the pixel path takes anyway.
 #pragma once
 
 #include "interface/GraphicsDefs.h"
@@ -16,6 +19,8 @@
 
 #include <algorithm>
 #include <vector>
+
+class ChangeSignal;
 
 class Framebuffer {
 public:
@@ -50,8 +55,11 @@ public:
     {
         if (x < fChanged.x0) [[unlikely]]
             fChanged.x0 = x;
-        if (x >= fChanged.x1) [[unlikely]]
+        // An empty record takes this branch for its first pixel, whatever the pixel.
+        if (x >= fChanged.x1) [[unlikely]] {
             fChanged.x1 = x + 1;
+            NoteChange();
+        }
         if (y < fChanged.y0) [[unlikely]]
             fChanged.y0 = y;
         if (y >= fChanged.y1) [[unlikely]]
@@ -65,6 +73,9 @@ public:
     PixelRect TakeChanged();
     std::vector<PixelRect> TakeChangedRects();
     PixelRect Changed() const;
+    // Raised from now on as the class comment says (at once when something changed already);
+    // null for none. The signal outlives the framebuffer or the next call.
+    void SetChangeSignal(ChangeSignal* signal);
 
     // Copies `rect` (clipped to both) from `source` at the same place.
     void CopyFrom(const Framebuffer& source, const PixelRect& rect);
@@ -73,9 +84,20 @@ private:
     // The empty record: any pixel's min/max replaces it.
     static constexpr PixelRect kNothing { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
 
+    void NoteChange()
+    {
+        if (!fRaised) [[unlikely]]
+            Raise();
+    }
+    void Raise();
+    void ForgetChanges();
+
     int32 fWidth;
     int32 fHeight;
     PixelStore fPixels;
     PixelRect fChanged;
     std::vector<PixelRect> fClosed;
+    // Something was recorded since the record was last taken.
+    bool fRaised;
+    ChangeSignal* fSignal = nullptr;
 };

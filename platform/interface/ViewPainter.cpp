@@ -11,7 +11,7 @@ ViewPainter::ViewPainter(BView* view)
     fView = &ViewTree::Of(view);
     fWindow = &ViewTree::Of(window);
     ViewTree::Refresh(view, *fWindow);
-    DrawingPace::Charge(fView->paceCost);
+    DrawingPace::Charge(fView->paceCost, &fWindow->changes);
     fClip = fView->clip;
     if (!fClip.IsEmpty())
         fWindow->framebuffer.CloseChanged();

@@ -49,7 +49,7 @@ public:
     // truncation is the floor.
     static void PaintPoint(ViewState& s, WindowState& window, BPoint point, pattern p)
     {
-        DrawingPace::Charge(s.paceCost);
+        DrawingPace::Charge(s.paceCost, &window.changes);
         const float x = point.x + s.offsetX;
         const float y = point.y + s.offsetY;
         if (x >= s.clipX0 && x < s.clipX1 && y >= s.clipY0 && y < s.clipY1) {

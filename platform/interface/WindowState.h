@@ -2,6 +2,7 @@
 #pragma once
 
 #include "interface/BWindow.h"
+#include "interface/ChangeSignal.h"
 #include "interface/Framebuffer.h"
 
 #include <atomic>
@@ -11,6 +12,8 @@
 struct WindowState {
     std::string title;
     BPoint position;
+    // Raised by the framebuffer, which it outlives.
+    ChangeSignal changes;
     Framebuffer framebuffer;
     // The invisible view that holds the top views; its frame is the window's bounds.
     BView* root = nullptr;

@@ -251,7 +251,8 @@ TEST_F(SwayTest, TheCreditStripFollowsTheOutputsScale)
     Sway().Swaymsg({ "output", "*", "scale", "1" });
 }
 
-// A picture that stays as it is costs nothing after the first frames.
+// A picture that stays as it is costs nothing after the first frames, and makes no frames either:
+// 1.5 s at 60 a second would be 90.
 TEST_F(SwayTest, AnUnchangedPictureSendsNothing)
 {
     std::unique_ptr<ChildProcess> saver
@@ -260,7 +261,8 @@ TEST_F(SwayTest, AnUnchangedPictureSendsNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ChildResult result = Terminate(*saver);
     const double area = double(kWidth[1]) * kHeight[1];
-    EXPECT_GE(Stat(result.out, "frames_presented"), 30) << result.out;
+    EXPECT_LE(Stat(result.out, "frames_presented"), 5) << result.out;
+    EXPECT_GE(Stat(result.out, "frames_presented"), 1) << result.out;
     EXPECT_LE(Stat(result.out, "frames_uploaded"), 5) << result.out;
     // The whole picture once, again into the second buffer, and the frame's first paint.
     EXPECT_LE(Stat(result.out, "pixels_uploaded"), 3 * area) << result.out;

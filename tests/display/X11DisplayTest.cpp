@@ -566,8 +566,9 @@ double stats_number(const std::string& out, const std::string& key)
 
 } // namespace
 
-// A picture that stays as it is costs no uploads; the read-out, which may change twice a second,
-// sends only its own corner.
+// A picture that stays as it is costs no uploads and no frames: only those that carried a change
+// are presented, not one a frame interval; the read-out, which may change twice a second, sends
+// only its own corner.
 TEST_F(X11DisplayTest, OnlyWhatChangedReachesTheScreen)
 {
     constexpr double kArea = 320 * 240;
@@ -587,7 +588,10 @@ TEST_F(X11DisplayTest, OnlyWhatChangedReachesTheScreen)
         const double presented = stats_number(result.out, "frames_presented");
         const double frames = stats_number(result.out, "frames_uploaded");
         const double pixels = stats_number(result.out, "pixels_uploaded");
-        EXPECT_GE(presented, 30) << result.out;
+        // Over 1.5 s and more, 60 a second would be 90 and more; the read-out's figures move on
+        // twice a second.
+        EXPECT_LE(presented, fps ? 20 : 5) << result.out;
+        EXPECT_GE(presented, fps ? 3 : 1) << result.out;
         EXPECT_GE(frames, 1) << result.out;
         // The first frame (or two, when the picture came after it) sends the whole window.
         EXPECT_LE(pixels, 2 * kArea + (frames - 1) * 200 * 60) << result.out;

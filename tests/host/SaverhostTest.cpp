@@ -495,7 +495,8 @@ TEST_F(Saverhost, ThePaceHoldsThePictureAndZeroLetsItRun)
 }
 
 // Headless presenting copies only what changed: nothing at all for an add-on that draws nothing,
-// a narrow band a frame for the paced sweep.
+// and no frames for it either once its first is shown (not one a frame interval); a narrow band a
+// frame for the paced sweep.
 TEST_F(Saverhost, PresentingCopiesOnlyWhatChanged)
 {
     if (std::string(TEST_MODULE).empty() || std::string(ORREN_KORVE).empty())
@@ -510,12 +511,14 @@ TEST_F(Saverhost, PresentingCopiesOnlyWhatChanged)
         return json_number(r.out, "frames_presented");
     };
     double frames = 0, pixels = 0;
-    EXPECT_GE(uploads(TEST_MODULE, &frames, &pixels), 20);
+    // 0.6 s at 60 a second would be 36.
+    EXPECT_LE(uploads(TEST_MODULE, &frames, &pixels), 3);
     // Only the first frame, with the view's background.
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(pixels, kArea);
 
-    EXPECT_GE(uploads(ORREN_KORVE, &frames, &pixels), 20);
+    // A frame a step of the sweep, which moves on 30 times a second.
+    EXPECT_GE(uploads(ORREN_KORVE, &frames, &pixels), 10);
     EXPECT_GE(frames, 10);
     // A picture sweeps in 2 s, so a frame sends a few columns, not the window.
     EXPECT_LT((pixels - kArea) / (frames - 1), 0.1 * kArea);

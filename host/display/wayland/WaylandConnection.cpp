@@ -275,7 +275,10 @@ bool WaylandConnection::Dispatch(int timeoutMs)
     }
     if (wl_display_dispatch_pending(fDisplay) < 0)
         return NoteFailure();
-    return true;
+    // What the handlers asked (a keyboard for a new seat, a configure's answer) goes now: the
+    // caller may sleep until the compositor answers it.
+    Flush();
+    return fFailure == WaylandFailure::none;
 }
 
 void WaylandConnection::Flush()

@@ -357,11 +357,17 @@ TEST_F(DisplayCoreTest, FramesAreDueOnTheScheduleAndWithoutAScreenOnlyWhenAskedF
         }
         const Clock::time_point first = fDriver->NextFrame();
         EXPECT_LE(first, Clock::now());
+        EXPECT_EQ(fDriver->ChangesFd(), -1) << "the first frame is due";
         fDriver->Present();
-        const Clock::time_point second = fDriver->NextFrame();
-        EXPECT_EQ(second, first + std::chrono::hours(1));
+        EXPECT_EQ(fDriver->ChangesFd(), fWindow->ChangesFd()) << "nothing changed since";
         Paint(BRect(0, 0, 0, 0), kRed);
+        const Clock::time_point second = fDriver->NextFrame();
+        EXPECT_EQ(second, first + std::chrono::hours(1)) << "a change waits for its frame";
+        EXPECT_EQ(fDriver->ChangesFd(), -1);
         fDriver->Present();
+        EXPECT_EQ(fDriver->ChangesFd(), fWindow->ChangesFd()) << "the frame kept what it took";
+        Paint(BRect(1, 0, 1, 0), kRed);
+        EXPECT_EQ(fDriver->ChangesFd(), -1);
         EXPECT_EQ(fDriver->NextFrame(), second) << "a frame before its time moved the schedule";
         EXPECT_EQ(fDriver->frames.size(), 2u);
     }

@@ -113,6 +113,12 @@ TEST(HeadlessDisplay, PresentsUnseenFramesOnlyWhenAsked)
     display.Attach(window);
     const Display::Clock::time_point first = display.NextFrame();
     display.Present();
+    EXPECT_EQ(display.ChangesFd(), window->ChangesFd()) << "nothing to show";
+    {
+        AutoLocker<BWindow> lock(window);
+        window->Pixels().SetPixel(1, 1, rgb_color { 255, 0, 0, 255 });
+    }
+    EXPECT_EQ(display.ChangesFd(), -1);
     EXPECT_NE(display.NextFrame(), Display::Clock::time_point::max());
     EXPECT_GT(display.NextFrame(), first);
     display.Attach(nullptr);

@@ -7,6 +7,7 @@
 #include "display/WindowMonitor.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11Image.h"
+#include "display/x11/X11ImageLink.h"
 #include "display/x11/X11MonitorList.h"
 #include "display/x11/X11OwnWindow.h"
 #include "support/SaverhostSay.h"
@@ -133,7 +134,8 @@ status_t X11Display::TakeVisual(xcb_visualid_t visual, std::string* error)
     }
     // Made now, so that a visual it cannot draw in is an error before the run starts.
     std::string reason;
-    fImage = X11Image::Create(*fConnection, fWindow, fDepth, *fVisual, std::max(fWidth, 1),
+    fImageLink = X11ImageLink::Open(*fConnection);
+    fImage = X11Image::Create(ImageConnection(), fWindow, fDepth, *fVisual, std::max(fWidth, 1),
         std::max(fHeight, 1), &reason);
     if (!fImage) {
         if (error)
@@ -141,6 +143,11 @@ status_t X11Display::TakeVisual(xcb_visualid_t visual, std::string* error)
         return B_ERROR;
     }
     return B_OK;
+}
+
+X11Connection& X11Display::ImageConnection()
+{
+    return fImageLink ? fImageLink->Connection() : *fConnection;
 }
 
 std::optional<int32> X11Display::ForeignMonitor()
@@ -400,12 +407,18 @@ void X11Display::RaiseWindow()
 
 int X11Display::ConnectionFd() const
 {
-    return fWindow && !fConnection->Lost() ? fConnection->Fd() : -1;
+    if (!fWindow || fConnection->Lost())
+        return -1;
+    return fImageLink ? fImageLink->WaitFd() : fConnection->Fd();
 }
 
 bool X11Display::FrameWanted()
 {
-    return !fImage || !fImage->Busy();
+    if (fImage && fImageLink)
+        fImageLink->Update(*fImage);
+    // An images' connection that broke (the server gone) holds nothing up: the events' connection
+    // says the end.
+    return !fImage || !fImage->Busy() || ImageConnection().Lost();
 }
 
 bool X11Display::PrepareFrame(const Framebuffer& shadow, int32* width, int32* height)
@@ -414,7 +427,7 @@ bool X11Display::PrepareFrame(const Framebuffer& shadow, int32* width, int32* he
         fImage.reset();
         std::string error;
         fImage = X11Image::Create(
-            *fConnection, fWindow, fDepth, *fVisual, shadow.Width(), shadow.Height(), &error);
+            ImageConnection(), fWindow, fDepth, *fVisual, shadow.Width(), shadow.Height(), &error);
         if (!fImage)
             return false;
     }
@@ -425,7 +438,7 @@ bool X11Display::PrepareFrame(const Framebuffer& shadow, int32* width, int32* he
 
 bool X11Display::ShowFrame(const Frame& frame)
 {
-    if (!fImage || fConnection->Lost())
+    if (!fImage || fConnection->Lost() || ImageConnection().Lost())
         return false;
     fImage->Copy(frame);
     return true;
@@ -433,16 +446,20 @@ bool X11Display::ShowFrame(const Frame& frame)
 
 void X11Display::SendFrame()
 {
-    if (fImage && !fConnection->Lost())
-        fImage->Send();
+    if (!fImage || ImageConnection().Lost())
+        return;
+    // The server's word that it has read it waits on the images' connection until the next frame
+    // asks for it (FrameWanted).
+    fImage->Send();
 }
 
 void X11Display::CloseWindow()
 {
     const bool lost = fConnection->Lost();
-    if (fImage && lost)
+    if (fImage && (lost || ImageConnection().Lost()))
         fImage->Abandon();
     fImage.reset();
+    fImageLink.reset();
     if (fWindow && !lost) {
         xcb_connection_t* c = fConnection->Get();
         if (fForeign) {

@@ -6,9 +6,10 @@
 //   another program's (--window-id, XSCREENSAVER_WINDOW, the root window), whose size, mapping,
 //   exposure and end are followed through its events.
 // - Presenting: only the changed pieces, converted straight from the window's framebuffer into a
-//   shared-memory image (X11Image) and put from there; a frame waits until the server has read
-//   the last one. Nothing goes while the
-//   window is unmapped; once it is mapped again or exposed the whole picture goes.
+//   shared-memory image (X11Image) and put from there, on a connection of the images' own
+//   (X11ImageLink), so that the server's word that it has read one does not wake the loop; a
+//   frame waits until the server has read the last one. Nothing goes while the window is
+//   unmapped; once it is mapped again or exposed the whole picture goes.
 // - Input: a key, a button, the wheel or a pointer move in a window of the run's own, for the
 //   core to judge; in another program's window its owner watches the input.
 // - The end: the close button (WM_DELETE_WINDOW), the window destroyed by another client, or the
@@ -27,6 +28,7 @@
 
 class X11Connection;
 class X11Image;
+class X11ImageLink;
 
 class X11Display : public DisplayCore {
 public:
@@ -57,7 +59,8 @@ private:
     bool ShowFrame(const Frame& frame) override;
     void SendFrame() override;
     void CloseWindow() override;
-    // Readable when the server sent something. No request waits for an answer between
+    // Readable when the server sent something on the events' connection, or on the images' while
+    // a frame waits for it (X11ImageLink::WaitFd). No request waits for an answer between
     // PollWindow, which takes everything that came, and the caller's wait, so nothing can lie
     // unseen in xcb's queue meanwhile (but on a resize, when the image is made afresh: the
     // schedule wakes the loop then, as no frame is awaited).
@@ -66,6 +69,8 @@ private:
     status_t OpenForeign(std::optional<uint64> id, OpenedWindow* opened, std::string* error);
     // The window's depth and visual, for its images.
     status_t TakeVisual(xcb_visualid_t visual, std::string* error);
+    // The connection the images go on: the images' own where it could be had.
+    X11Connection& ImageConnection();
     std::optional<int32> ForeignMonitor();
     // Maps a window of the run's own and waits, up to kMapLimit, for the map and, under a window
     // manager, its configure.
@@ -82,6 +87,8 @@ private:
     bool fHideCursor = false;
     uint8 fDepth = 0;
     const xcb_visualtype_t* fVisual = nullptr;
+    // Made and dropped with the window; the image goes first, as its segment is the link's.
+    std::unique_ptr<X11ImageLink> fImageLink;
     std::unique_ptr<X11Image> fImage;
     xcb_atom_t fProtocols = 0;
     xcb_atom_t fDeleteWindow = 0;

@@ -2,7 +2,6 @@
 #include "kernel/RecursiveLock.h"
 
 #include "kernel/AsymmetricFence.h"
-#include "kernel/Futex.h"
 #include "kernel/KernelWait.h"
 #include "kernel/LockOrder.h"
 #include "kernel/WaitQueue.h"
@@ -15,11 +14,6 @@ namespace {
 // How long a waiter spins before it sleeps: longer than the lock is usually held (a pixel), far
 // shorter than what a futex sleep and wake-up cost the sleeper.
 constexpr bigtime_t kSpinMicroseconds = 20;
-
-// Takings by other threads cost a process-wide fence (microseconds) each; the biased thread's
-// plain pair saves a few nanoseconds. The bias stays while its thread takes the lock at least
-// this often between two takings, and goes otherwise.
-constexpr uint64 kKeepBias = 1024;
 
 } // namespace
 
@@ -67,8 +61,6 @@ RecursiveLock::RecursiveLock(Fences fences)
     const bool slow = fences == Fences::kSymmetric || !kernel::asymmetric_fence_available();
     fWords->state.store(0, std::memory_order_relaxed);
     fWords->slowUnlock.store(slow ? kAlwaysSlow : 0, std::memory_order_relaxed);
-    fWords->bias.store(slow ? kUnbiased : 0, std::memory_order_relaxed);
-    fWords->revoker.store(nullptr, std::memory_order_relaxed);
 }
 
 RecursiveLock::~RecursiveLock()
@@ -105,28 +97,6 @@ void RecursiveLock::HandOver(Words* words)
     }
     std::lock_guard guard(impl.lock);
     GrantToOldest(impl);
-}
-
-bool RecursiveLock::LockByWord()
-{
-    ThreadSelf& self = tlSelf;
-    if (!self.killed.load(std::memory_order_relaxed)) {
-        uint32 state = 0;
-        // Closing is rare and its flag read after the swap, so a Lock that comes after Close()
-        // fails even when it finds the lock free.
-        if (fWords->state.compare_exchange_strong(
-                state, kLocked, std::memory_order_seq_cst, std::memory_order_relaxed))
-            return Acquired(true);
-    }
-    return LockSlow();
-}
-
-void RecursiveLock::ReleaseByWord()
-{
-    if (fHold == Hold::kWord)
-        Release();
-    else
-        ReleaseTaken();
 }
 
 bool RecursiveLock::LockSlow()
@@ -206,130 +176,17 @@ bool RecursiveLock::LockSlow()
             return false; // closed
         }
     }
-    return Acquired(false);
-}
-
-bool RecursiveLock::LockBackingOff(BiasSlot* slot)
-{
-    slot->inside.store(nullptr, std::memory_order_release);
-    // The taker may have seen this thread inside and wait for it.
-    WakeRevoker(fWords);
-    return LockSlow();
-}
-
-void RecursiveLock::WakeRevoker(Words* words)
-{
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (Parker* parker = words->revoker.load(std::memory_order_acquire))
-        parker->Unpark(); // at worst a stray permit, if that wait is over
-}
-
-bool RecursiveLock::Acquired(bool checkClosed)
-{
-    ThreadSelf& self = tlSelf;
-    if (checkClosed && fClosed.load(std::memory_order_seq_cst)) {
-        Release();
-        return false;
-    }
-    Words* words = fWords;
-    const uintptr_t bias = words->bias.load(std::memory_order_relaxed);
-    bool taken = false;
-    if (bias == 0) {
-        // A thread that takes the lock twice in a row is likely to go on: the bias goes to it.
-        if (fLastWordOwner == &self) {
-            if (BiasSlot* slot = BiasSlot::Current()) {
-                fTakenMark = fAcquisitions.load(std::memory_order_relaxed);
-                words->bias.store(uintptr_t(slot), std::memory_order_release);
-            }
-        }
-        fLastWordOwner = &self;
-    } else if (bias != kUnbiased && bias != uintptr_t(self.biasSlot)) {
-        if (!TakeFromBias(bias))
-            return false;
-        taken = true;
-    }
     fOwner.store(&self, std::memory_order_relaxed);
     fDepth = 1;
-    fHold = taken ? Hold::kTakenFromBias : Hold::kWord;
-    const uint64 acquisitions = fAcquisitions.load(std::memory_order_relaxed) + 1;
-    fAcquisitions.store(acquisitions, std::memory_order_relaxed);
-    if (taken)
-        fTakenMark = acquisitions;
+    fAcquisitions.store(
+        fAcquisitions.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     self.heldLocks++;
     return true;
-}
-
-bool RecursiveLock::TakeFromBias(uintptr_t bias)
-{
-    Words* words = fWords;
-    const auto* slot = reinterpret_cast<const BiasSlot*>(bias);
-    Parker* parker = kernel::current_parker();
-    parker->Reset();
-    words->revoker.store(parker, std::memory_order_release);
-    words->bias.store(bias | kTaken, std::memory_order_release);
-    // Either the biased thread, after this fence, sees the mark, or it is seen inside here.
-    kernel::asymmetric_heavy_fence();
-    const bool out = slot->inside.load(std::memory_order_acquire) != words
-        || WaitForBiasedThread(slot, parker);
-    words->revoker.store(nullptr, std::memory_order_relaxed);
-    if (!out) {
-        words->bias.store(bias, std::memory_order_release);
-        Release();
-        kernel::kill_point();
-        return false;
-    }
-    // Kept only while its thread takes the lock far more often than the others do.
-    const bool keep = fAcquisitions.load(std::memory_order_relaxed) - fTakenMark >= kKeepBias;
-    fRestoreBias = keep ? bias : 0;
-    if (!keep)
-        fLastWordOwner = &tlSelf;
-    return true;
-}
-
-bool RecursiveLock::WaitForBiasedThread(const BiasSlot* slot, Parker* parker)
-{
-    const void* words = fWords;
-    auto inside = [&] { return slot->inside.load(std::memory_order_acquire) == words; };
-    // Only for the lock-order checks: this thread waits for the lock as a queued one does.
-    WaitNode node(parker);
-    kernel::note_waiting_for_lock(
-        static_cast<const ThreadSelf*>(fOwner.load(std::memory_order_seq_cst)), &node);
-    fRevokerWaits.store(true, std::memory_order_relaxed);
-    kernel::set_wait_state(kernel::kWaitLock);
-    bool out = true;
-    bool spinning = true;
-    const bigtime_t spinUntil = kernel::monotonic_now() + kSpinMicroseconds;
-    for (uint32 turn = 1; inside(); turn++) {
-        if (kernel::kill_pending()) {
-            out = false;
-            break;
-        }
-        if (spinning && ((turn & 63) != 0 || kernel::monotonic_now() < spinUntil)) {
-            cpu_relax();
-            continue;
-        }
-        spinning = false;
-        parker->Park(-1);
-    }
-    kernel::set_wait_state(kernel::kNotWaiting);
-    fRevokerWaits.store(false, std::memory_order_relaxed);
-    node.status.store(WaitNode::kGranted, std::memory_order_seq_cst);
-    kernel::note_lock_wait_over();
-    return out;
-}
-
-void RecursiveLock::ReleaseTaken()
-{
-    fWords->bias.store(fRestoreBias, std::memory_order_release);
-    Release();
 }
 
 void RecursiveLock::Close()
 {
     fClosed.store(true, std::memory_order_seq_cst);
-    // The biased thread reads the flag without a fence of its own: this one is for it.
-    if (fWords->bias.load(std::memory_order_relaxed) != kUnbiased)
-        kernel::asymmetric_heavy_fence();
     std::lock_guard guard(Queue().lock);
     Queue().slowUnlock.fetch_and(~kQueued, std::memory_order_relaxed);
     Queue().waiters.CompleteAll(WaitNode::kGone);
@@ -338,5 +195,5 @@ void RecursiveLock::Close()
 int32 RecursiveLock::CountWaiters() const
 {
     std::lock_guard guard(Queue().lock);
-    return Queue().waiters.Count() + (fRevokerWaits.load(std::memory_order_relaxed) ? 1 : 0);
+    return Queue().waiters.Count();
 }

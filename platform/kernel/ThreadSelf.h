@@ -11,7 +11,6 @@
 
 #include <atomic>
 
-struct BiasSlot;
 struct Parker;
 struct ThreadRecord;
 struct WaitNode;
@@ -23,11 +22,6 @@ struct ThreadSelf {
     int32 heldLocks = 0;
     ThreadRecord* record = nullptr;
     Parker* parker = nullptr;
-    // This thread's side of the locks biased to it (BiasSlot.h); made when one first is.
-    BiasSlot* biasSlot = nullptr;
-    // The words of the lock this thread holds by its bias (its slot's, read without a load
-    // through the slot).
-    const void* biasInside = nullptr;
     // Run once, then cleared, when the thread next releases its last platform lock (see
     // call_at_last_unlock).
     void (*lastUnlockHook)() = nullptr;

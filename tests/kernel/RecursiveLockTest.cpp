@@ -346,3 +346,98 @@ INSTANTIATE_TEST_SUITE_P(Fences, FastOwnerSlowTaker,
         return param.param == RecursiveLock::Fences::kAsymmetric ? std::string("Asymmetric")
                                                                  : std::string("Symmetric");
     });
+
+// One thread relocks in a tight loop (with a nested level now and then) while 1 to 3 others take
+// the lock now and then; halfway, the loop moves to one of the others and the first joins those
+// who take it now and then. Each entry checks that no one else is inside, and a plain counter
+// must come out exact. With close, the lock closes under them: every Lock then fails and no one
+// hangs.
+struct RelockerAndTakers {
+    int takers;
+    bool close;
+};
+
+class RelockerAndOccasionalTakers : public KernelTest,
+                                    public testing::WithParamInterface<RelockerAndTakers> { };
+
+TEST_P(RelockerAndOccasionalTakers, ExcludeEachOther)
+{
+    constexpr long kRelocks = 100000, kTakings = 200;
+    const RelockerAndTakers param = GetParam();
+    RecursiveLock lock;
+    std::atomic<bool> inside = false, overlapped = false, closed = false;
+    long counter = 0; // plain on purpose: the lock alone protects it
+    std::atomic<long> entries = 0;
+    std::atomic<int> relockers = 0;
+    auto enter = [&](int levels) {
+        if (inside.exchange(true, std::memory_order_relaxed))
+            overlapped = true;
+        if (levels > 1) {
+            // A nested level fails too once the lock is closed.
+            if (lock.Lock()) {
+                EXPECT_EQ(lock.CountLocks(), 2);
+                lock.Unlock();
+            } else {
+                EXPECT_TRUE(closed.load());
+            }
+        }
+        counter++;
+        inside.store(false, std::memory_order_relaxed);
+        entries.fetch_add(1, std::memory_order_relaxed);
+    };
+    // Relocks `count` times, or takes the lock `count` times letting the relocker in between.
+    auto run = [&](bool relocking, long count) {
+        if (relocking)
+            relockers++;
+        for (long i = 0; i < count; i++) {
+            const long before = entries.load(std::memory_order_relaxed);
+            if (!lock.Lock()) {
+                EXPECT_TRUE(closed.load());
+                break;
+            }
+            EXPECT_TRUE(lock.IsLockedByCurrentThread());
+            enter(relocking && i % 64 == 0 ? 2 : 1);
+            lock.Unlock();
+            if (!relocking) {
+                // Now and then: until the relocker (if one still runs) has been in.
+                while (entries.load(std::memory_order_relaxed) <= before + 1 && relockers > 0)
+                    std::this_thread::yield();
+            }
+        }
+        if (relocking)
+            relockers--;
+    };
+    std::vector<thread_id> threads;
+    for (int t = 0; t <= param.takers; t++) {
+        threads.push_back(spawn_test_thread("locker", [&, t] {
+            // Thread 0 relocks first, thread 1 second; each takes now and then otherwise.
+            run(t == 0, t == 0 ? kRelocks : kTakings);
+            run(t == 1, t == 1 ? kRelocks : kTakings);
+            return int32(0);
+        }));
+    }
+    if (param.close) {
+        ASSERT_TRUE(eventually([&] { return entries.load() > kRelocks / 2; }));
+        closed = true;
+        lock.Close();
+        EXPECT_FALSE(lock.Lock());
+    }
+    for (thread_id thread : threads)
+        wait_for_thread(thread, nullptr);
+
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(counter, entries.load());
+    if (!param.close) {
+        EXPECT_EQ(counter, 2 * kRelocks + 2 * param.takers * kTakings);
+    }
+    EXPECT_EQ(lock.CountWaiters(), 0);
+    EXPECT_FALSE(lock.IsLockedByCurrentThread());
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, RelockerAndOccasionalTakers,
+    testing::Values(RelockerAndTakers { 1, false }, RelockerAndTakers { 3, false },
+        RelockerAndTakers { 2, true }),
+    [](const testing::TestParamInfo<RelockerAndTakers>& param) {
+        return std::to_string(param.param.takers) + "Takers"
+            + (param.param.close ? std::string("Closing") : std::string());
+    });

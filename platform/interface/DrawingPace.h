@@ -30,9 +30,9 @@
 
 #include "interface/Framebuffer.h"
 #include "kernel/ThreadSelf.h"
+#include "support/Types.h"
 
 class ChangeSignal;
-#include "support/Types.h"
 
 class DrawingPace {
 public:

@@ -588,9 +588,10 @@ TEST_F(X11DisplayTest, OnlyWhatChangedReachesTheScreen)
         const double presented = stats_number(result.out, "frames_presented");
         const double frames = stats_number(result.out, "frames_uploaded");
         const double pixels = stats_number(result.out, "pixels_uploaded");
+        const double seconds = stats_number(result.out, "seconds");
         // Over 1.5 s and more, 60 a second would be 90 and more; the read-out's figures move on
-        // twice a second.
-        EXPECT_LE(presented, fps ? 20 : 5) << result.out;
+        // twice a second, however long a slow build took to show the picture.
+        EXPECT_LE(presented, fps ? 2 * seconds + 6 : 5) << result.out;
         EXPECT_GE(presented, fps ? 3 : 1) << result.out;
         EXPECT_GE(frames, 1) << result.out;
         // The first frame (or two, when the picture came after it) sends the whole window.

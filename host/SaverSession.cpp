@@ -7,6 +7,7 @@
 #include "DisplayRequestBuilder.h"
 #include "FrameRecorder.h"
 #include "MonitorFanout.h"
+#include "ProgramExit.h"
 #include "SaverIndex.h"
 #include "SettingsStore.h"
 #include "SignalWatcher.h"
@@ -56,16 +57,16 @@ SaverSession::~SaverSession() = default;
 
 int SaverSession::Run()
 {
-    try {
-        return RunPhases();
-    } catch (const std::bad_alloc&) {
-        // Nothing that needs memory to say it.
-        std::fputs("saverhost: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        say(e.what());
-    }
-    EndCutShort();
-    return 1;
+    bool finished = false;
+    const int status = run_guarded([&] {
+        const int phases = RunPhases();
+        finished = true;
+        return phases;
+    });
+    // A failure said on its line cut the run short.
+    if (!finished)
+        EndCutShort();
+    return status;
 }
 
 void SaverSession::EndCutShort()

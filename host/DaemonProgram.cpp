@@ -1,22 +1,25 @@
 #include "DaemonProgram.h"
 
-#include "AddonLocator.h"
 #include "PrivateFiles.h"
+#include "SaverSpawner.h"
 #include "support/SaverhostSay.h"
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 int DaemonProgram::Exec(const std::vector<std::string>& args)
 {
-    const std::string folder = AddonLocator::ProgramFolder();
-    if (folder.empty()) {
-        say("cannot find saverhost's own program (/proc/self/exe) to run the daemon");
+    std::string error;
+    // The daemon starts its savers with this very program, whatever it is called.
+    const std::string program = SaverSpawner::OwnProgram(&error);
+    if (program.empty()) {
+        say(error + " (to run the daemon)");
         return 1;
     }
-    const std::string daemon = PrivateFiles::Find(folder, kName);
-    const std::string program = folder + "/saverhost";
+    const std::string daemon
+        = PrivateFiles::Find(std::filesystem::path(program).parent_path().string(), kName);
     std::vector<const char*> argv { daemon.c_str(), kProgramOption, program.c_str() };
     for (const std::string& arg : args)
         argv.push_back(arg.c_str());

@@ -80,9 +80,11 @@ TEST_F(FakeDaemonTest, TheSaverComesWithIdleGoesWithTheSeatAndTheSettingsAreRead
     ASSERT_TRUE(WaitFor([&] { return timeouts() == std::vector<uint32_t> { 3000 }; })) << Log();
     EXPECT_TRUE(Says("idle source: ext-idle-notify-v1")) << Status();
 
+    // Counted before the saver starts: a still picture's few frames may all have come by the
+    // time the state says it.
+    const int frames = fCompositor->Frames();
     fCompositor->SetIdle(true);
     EXPECT_TRUE(WaitFor([&] { return Says("state: active"); })) << Status();
-    const int frames = fCompositor->Frames();
     EXPECT_TRUE(WaitFor([&] { return fCompositor->Frames() > frames; }));
     fCompositor->SetIdle(false);
     EXPECT_TRUE(WaitFor([&] { return Says("state: waiting"); })) << Status();

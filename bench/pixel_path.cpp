@@ -1,5 +1,5 @@
-// What the platform adds to a pixel, with the colours made beforehand so that no kernel's cost hides
-// it: column by column over a 1920x1080 row-major framebuffer,
+// What the platform adds to a pixel, with the colours made beforehand so that no kernel's cost
+// hides it: column by column over a 1920x1080 row-major framebuffer,
 // - bare_loop: the limit's atomic lock, store and unlock;
 // - platform_path: the renderer's calls (the window's Lock, SetHighColor, the single-point
 //   StrokeLine, Unlock), unpaced (0) and paced (a sweep of 10 ms, far faster than anything draws,

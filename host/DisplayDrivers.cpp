@@ -40,7 +40,7 @@ std::unique_ptr<MonitorWatch> watch_monitors_from_module(std::string* error)
 #if SAVERHOST_HAVE_X11
 constexpr char kX11Module[] = "libsaverhost-x11.so";
 const DisplayDriver kX11Driver { "x11", DriverAvailability::X11, create_from_module<kX11Module>,
-    list_monitors_from_module<kX11Module> };
+    list_monitors_from_module<kX11Module>, watch_monitors_from_module<kX11Module> };
 #else
 // Built without the X11 driver: an X display that is named is still not taken for none.
 std::unique_ptr<Display> refuse_x11(std::string* error)

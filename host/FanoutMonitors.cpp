@@ -2,11 +2,9 @@
 
 #include "ToldMonitor.h"
 
-#include <cstring>
-
 FanoutMonitors::FanoutMonitors(const DisplayDriver& driver)
     : fDriver(driver)
-    , fByName(std::strcmp(driver.name, "wayland") == 0)
+    , fByName(driver.watch_monitors != nullptr)
 { }
 
 FanoutMonitors::~FanoutMonitors() = default;

@@ -1,7 +1,8 @@
-// The monitors --all-monitors covers: the chosen driver's list, as --monitor takes them. A
-// compositor's outputs come and go with their names (a monitor plugged in, unplugged): its savers
-// are told the name, and the outputs are watched on a connection of their own while the savers
-// run; elsewhere they are told the number.
+// The monitors --all-monitors covers: the chosen driver's list, as --monitor takes them. Where the
+// driver can watch them (a compositor's outputs, an X server's RandR monitors), they come and go
+// with their names (a monitor plugged in, unplugged): the savers are told the name, and the
+// monitors are watched on a connection of their own while the savers run. A monitor without a
+// name, and every monitor elsewhere, is told by its number.
 #pragma once
 
 #include "display/DisplayDriver.h"

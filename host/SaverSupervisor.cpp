@@ -70,9 +70,11 @@ int SaverSupervisor::Run(const std::vector<std::string>& monitors)
     }
     while (fRunning > 0) {
         bool stop = fSignals.StopRequested() || fStartFailed;
+        stop = Reap() || stop;
+        // After the reaping, so that a monitor unplugged and plugged in again while its saver
+        // ended gets a new one at once.
         if (fMonitors.ByName() && !fEnding && !stop)
             LookAgain();
-        stop = Reap() || stop;
         if (stop && !fEnding) {
             fEnding = true;
             fEndBy = Clock::now() + kEndTimeout;
@@ -108,7 +110,19 @@ void SaverSupervisor::Start(const std::string& monitor)
 void SaverSupervisor::LookAgain()
 {
     fMonitors.Update(false);
-    for (const std::string& monitor : fMonitors.List()) {
+    const std::vector<std::string> now = fMonitors.List();
+    // None at all is more likely a display going away than every monitor unplugged: the savers
+    // then end by themselves.
+    if (now.empty())
+        return;
+    for (Saver& saver : fSavers) {
+        if (saver.pid > 0 && !saver.unplugged
+            && std::find(now.begin(), now.end(), saver.monitor) == now.end()) {
+            saver.unplugged = true;
+            kill(saver.pid, SIGTERM);
+        }
+    }
+    for (const std::string& monitor : now) {
         if (!fCovered.contains(monitor) && !fStartFailed)
             Start(monitor);
     }
@@ -137,8 +151,8 @@ bool SaverSupervisor::Reap()
         fRunning--;
         // A saver whose monitor was unplugged leaves the others be; plugged in again, the monitor
         // gets a saver again.
-        bool gone = false;
-        if (fMonitors.ByName() && !fEnding && saverStatus == 0) {
+        bool gone = saver.unplugged && saverStatus == 0;
+        if (!gone && fMonitors.ByName() && !fEnding && saverStatus == 0) {
             fMonitors.Update(true);
             const std::vector<std::string> now = fMonitors.List();
             gone = std::find(now.begin(), now.end(), saver.monitor) == now.end();

@@ -1,8 +1,8 @@
 // Watches the savers of --all-monitors from their start to their end. Whatever ends one of them
 // (input, its window closing, a failure, its duration) ends them all, and a stop signal to this
-// process is passed on to every one; on Wayland a monitor plugged in while they run gets a saver
-// of its own, and one unplugged ends only its own. A saver that does not end within kEndTimeout of
-// being asked is killed.
+// process is passed on to every one; where the monitors are watched (Wayland, X11), a monitor
+// plugged in while they run gets a saver of its own, and one unplugged ends only its own. A saver
+// that does not end within kEndTimeout of being asked is killed.
 #pragma once
 
 #include <chrono>
@@ -40,10 +40,14 @@ private:
         std::string monitor;
         // Readable once the saver has ended; -1 where the kernel has no pidfds.
         int pidfd;
+        // Asked to end because its monitor was unplugged: its end ends no other.
+        bool unplugged = false;
     };
 
     void Start(const std::string& monitor);
-    // Reads what the display said of its monitors, and starts savers on those plugged in since.
+    // Reads what the display said of its monitors, starts savers on those plugged in since and
+    // asks those on monitors unplugged since to end (a compositor's end their own; an X server's
+    // would cover a place no monitor shows).
     void LookAgain();
     // Collects the savers that have ended; true when that ends the others.
     bool Reap();

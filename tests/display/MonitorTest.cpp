@@ -312,6 +312,43 @@ TEST_F(MonitorTest, EachSaversStatsLineNamesItsMonitor)
     }
 }
 
+// A monitor unplugged while the savers run ends its own saver and leaves the other be; plugged in
+// again, it gets a new one, with no timer: RandR's monitors, as `xrandr --delmonitor` and
+// `--setmonitor` change them, wake the parent.
+TEST_F(MonitorTest, AMonitorUnpluggedAndPluggedInAgainEndsAndStartsItsOwnSaver)
+{
+    std::unique_ptr<ChildProcess> saver = Start("save", { "--all-monitors" });
+    ASSERT_EQ(FindWindows(2).size(), 2u) << saver->Wait(1).err;
+    auto windows_settle_at = [this](size_t count) {
+        Clock::time_point deadline = Clock::now() + kSettleTimeout;
+        std::vector<uint64> windows = FindWindows(0);
+        while (windows.size() != count && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            windows = FindWindows(0);
+        }
+        return windows;
+    };
+
+    ASSERT_EQ(Tool("xrandr", { "--delmonitor", "right" }).exitStatus, 0);
+    std::vector<uint64> windows = windows_settle_at(1);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(WindowGeometry(windows[0]), kMonitors[0]);
+    ASSERT_TRUE(saver->Running()) << saver->Wait(1).err;
+
+    ASSERT_EQ(
+        Tool("xrandr", { "--setmonitor", "right", "640/169x480/127+800+0", "none" }).exitStatus, 0);
+    windows = windows_settle_at(2);
+    ASSERT_EQ(windows.size(), 2u) << saver->Wait(1).err;
+    for (size_t i = 0; i < 2; i++)
+        EXPECT_EQ(WindowGeometry(windows[i]), kMonitors[i]);
+
+    saver->Signal(SIGTERM);
+    ChildResult result = saver->Wait(kEndSeconds);
+    EXPECT_TRUE(ended_cleanly_on(result, SIGTERM)) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(FindWindows(0).empty()) << "every saver ended";
+}
+
 // A saver that dies ends the others, and saverhost says which one ended and how. (SIGKILL, as the
 // kernel's OOM killer sends it: a sanitizer's run-time would catch a SIGSEGV and exit instead.)
 TEST_F(MonitorTest, ASaverThatDiesIsNamed)
@@ -325,7 +362,8 @@ TEST_F(MonitorTest, ASaverThatDiesIsNamed)
     ChildResult result = saver->Wait(kEndSeconds);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 1) << result.err;
-    EXPECT_EQ(result.err, "saverhost: the saver on monitor 1 ended by signal SIGKILL (Killed)\n");
+    EXPECT_EQ(
+        result.err, "saverhost: the saver on monitor right ended by signal SIGKILL (Killed)\n");
     EXPECT_TRUE(FindWindows(0).empty()) << "every saver ended";
 }
 

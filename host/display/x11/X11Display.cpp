@@ -9,6 +9,7 @@
 #include "display/x11/X11Image.h"
 #include "display/x11/X11ImageLink.h"
 #include "display/x11/X11MonitorList.h"
+#include "display/x11/X11MonitorWatch.h"
 #include "display/x11/X11OwnWindow.h"
 #include "support/SaverhostSay.h"
 
@@ -20,7 +21,7 @@
 #include <xcb/randr.h>
 
 const DisplayDriver X11Display::kDriver { "x11", DriverAvailability::X11, X11Display::Create,
-    X11MonitorList::List };
+    X11MonitorList::List, X11MonitorWatch::Open };
 
 const DisplayDriver* saverhost_display_driver()
 {

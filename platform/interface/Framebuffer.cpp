@@ -35,6 +35,7 @@ void Framebuffer::Raise()
 void Framebuffer::ForgetChanges()
 {
     fChanged = kNothing;
+    fSetAside = PixelRect {};
     fClosed.clear();
     if (fRaised) {
         fRaised = false;
@@ -59,6 +60,7 @@ void Framebuffer::Resize(int32 width, int32 height)
     }
     fClosed.clear();
     fChanged = kNothing;
+    fSetAside = PixelRect {};
     MarkChanged(Rect());
 }
 
@@ -100,8 +102,17 @@ bool worth_merging(const PixelRect& a, const PixelRect& b)
 
 void Framebuffer::CloseChanged()
 {
-    PixelRect r = fChanged & Rect();
+    const PixelRect setAside = fSetAside;
+    const PixelRect changed = fChanged;
+    fSetAside = PixelRect {};
     fChanged = kNothing;
+    Close(setAside);
+    Close(changed);
+}
+
+void Framebuffer::Close(PixelRect r)
+{
+    r = r & Rect();
     if (r.IsEmpty())
         return;
     for (;;) {
@@ -131,7 +142,7 @@ void Framebuffer::CloseChanged()
 
 PixelRect Framebuffer::Changed() const
 {
-    PixelRect r = fChanged & Rect();
+    PixelRect r = (fChanged & Rect()) | (fSetAside & Rect());
     for (const PixelRect& closed : fClosed)
         r = r | closed;
     r = r & Rect();

@@ -6,7 +6,10 @@
 // Drawing calls other than single pixels close the record before and after they paint, so that
 // two changes far apart (a sweep's column and a credit strip at the bottom) stay two small
 // rectangles instead of one that covers both. Rectangles that touch or nearly fill their union are
-// merged, and there are never more than kMostChangedRects.
+// merged, and there are never more than kMostChangedRects. A pixel well left of the record that
+// single pixels grow (a sweep's next picture starting at the left edge while the last one ends at
+// the right) sets that record aside once between two takes, so that the two ends stay two strips
+// instead of the whole width.
 //
 // A ChangeSignal, when given one, is raised when the record goes from empty to not empty and
 // cleared when it is taken: once a frame, found on a branch the pixel path takes anyway.
@@ -53,8 +56,14 @@ public:
     // (a store of the record for every pixel would chain each pixel to the last through memory).
     void MarkPixel(int32 x, int32 y)
     {
-        if (x < fChanged.x0) [[unlikely]]
+        if (x < fChanged.x0) [[unlikely]] {
+            // No call here: one would cost the pixel path registers it saves on every pixel.
+            if (x + 1 < fChanged.x0 && fChanged.x0 < fChanged.x1 && fSetAside.IsEmpty()) {
+                fSetAside = fChanged;
+                fChanged = kNothing;
+            }
             fChanged.x0 = x;
+        }
         // An empty record takes this branch for its first pixel, whatever the pixel.
         if (x >= fChanged.x1) [[unlikely]] {
             fChanged.x1 = x + 1;
@@ -91,11 +100,15 @@ private:
     }
     void Raise();
     void ForgetChanges();
+    // Sets `r` (clipped) aside among the closed rectangles, merging as the class comment says.
+    void Close(PixelRect r);
 
     int32 fWidth;
     int32 fHeight;
     PixelStore fPixels;
     PixelRect fChanged;
+    // The record a pixel well left of it set aside (empty for none), closed with the next.
+    PixelRect fSetAside;
     std::vector<PixelRect> fClosed;
     // Something was recorded since the record was last taken.
     bool fRaised;

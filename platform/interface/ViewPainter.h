@@ -46,8 +46,10 @@ public:
     // StrokeLine's single pixel, the view's drawing cache up to date and the window locked by
     // the caller: the pixel nearest `point` (floor of the point plus the biased offset) when the
     // clip holds it. A NaN fails every compare; a value inside the clip is not negative, so
-    // truncation is the floor.
-    static void PaintPoint(ViewState& s, WindowState& window, BPoint point, pattern p)
+    // truncation is the floor. Always inline: left to its own measure of size, the compiler may
+    // make it a call, on every pixel.
+    [[gnu::always_inline]] static void PaintPoint(
+        ViewState& s, WindowState& window, BPoint point, pattern p)
     {
         DrawingPace::Charge(s.paceCost, &window.changes);
         const float x = point.x + s.offsetX;

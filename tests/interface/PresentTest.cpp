@@ -89,6 +89,46 @@ TEST(PresentTest, ChangesFarApartStayApart)
     EXPECT_TRUE(rects.empty());
 }
 
+// Single pixels that jump back left of what they grew start a rectangle of their own: a sweep whose
+// next picture starts at the left edge between two frames gives the two edges, not the whole
+// width. Pixels drawn all over make a few rectangles at the most, and then grow one.
+TEST(PresentTest, PixelsThatJumpLeftStartARectangleOfTheirOwn)
+{
+    const struct {
+        const char* what;
+        std::vector<int32> columns;
+        std::vector<PixelRect> rects; // empty: at most three, whatever they are
+    } cases[] = {
+        { "a sweep that starts again", { 97, 98, 99, 0, 1 },
+            { { 97, 0, 100, 80 }, { 0, 0, 2, 80 } } },
+        { "a sweep right to left", { 50, 49, 48 }, { { 48, 0, 51, 80 } } },
+        { "pixels all over", { 90, 70, 50, 30, 10, 95, 5 }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWindow window(100, 80);
+        BView* view = new BView(BRect(0, 0, 99, 79), "view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+        window->AddChild(view);
+        Framebuffer dest(0, 0);
+        window->PresentInto(dest);
+        {
+            AutoLocker<BWindow> lock(window.Get());
+            view->SetHighColor(kRed);
+            for (int32 x : c.columns)
+                for (int32 y = 0; y < 80; y++)
+                    view->StrokeLine(BPoint(x, y), BPoint(x, y));
+        }
+        std::vector<PixelRect> rects;
+        window->PresentInto(dest, &rects);
+        if (c.rects.empty())
+            EXPECT_LE(rects.size(), 3u);
+        else
+            EXPECT_EQ(rects, c.rects);
+        AutoLocker<BWindow> lock(window.Get());
+        EXPECT_TRUE(same_pixels(dest, window->Pixels()));
+    }
+}
+
 TEST(PresentTest, AResizedWindowIsPresentedWhole)
 {
     TestWindow window(8, 4);

@@ -23,7 +23,7 @@ std::unique_ptr<MonitorWatch> X11MonitorWatch::Open(std::string* error)
     }
     auto watch = std::make_unique<X11MonitorWatch>(std::move(connection));
     // Listening before listing, so that no change between the two is missed.
-    watch->ListNow();
+    watch->Update(true);
     return watch;
 }
 
@@ -43,17 +43,21 @@ bool X11MonitorWatch::Update(bool sync)
 {
     // Whatever the server said (the root's configuration, RandR's notices) may be a change; the
     // monitors are listed again once for all of it. Requests answer in order, so a sync's list
-    // is the server's list now.
-    bool heard = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(fConnection->Get())) {
-        heard = true;
-        free(event);
-    }
-    if (fConnection->Lost())
-        return false;
-    if (heard || sync)
+    // is the server's list now. A notice read in with the list's replies waits in xcb's queue,
+    // where the fd does not show it: the queue is looked at again after every list.
+    bool list = sync;
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(fConnection->Get())) {
+            list = true;
+            free(event);
+        }
+        if (fConnection->Lost())
+            return false;
+        if (!list)
+            return true;
         ListNow();
-    return !fConnection->Lost();
+        list = false;
+    }
 }
 
 void X11MonitorWatch::ListNow()

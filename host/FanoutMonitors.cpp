@@ -4,7 +4,6 @@
 
 FanoutMonitors::FanoutMonitors(const DisplayDriver& driver)
     : fDriver(driver)
-    , fByName(driver.watch_monitors != nullptr)
 { }
 
 FanoutMonitors::~FanoutMonitors() = default;
@@ -14,7 +13,7 @@ std::vector<std::string> FanoutMonitors::List()
     std::vector<MonitorGeometry> monitors;
     std::string error;
     std::vector<std::string> names;
-    if (fByName && fDriver.watch_monitors && !fWatch) {
+    if (ByName() && !fWatch) {
         fWatch = fDriver.watch_monitors(&error);
         if (!fWatch)
             return names;
@@ -26,7 +25,7 @@ std::vector<std::string> FanoutMonitors::List()
         return names;
     for (size_t i = 0; i < monitors.size(); i++) {
         names.push_back(
-            fByName && !monitors[i].name.empty() ? monitors[i].name : std::to_string(i));
+            ByName() && !monitors[i].name.empty() ? monitors[i].name : std::to_string(i));
         fDescribed[names.back()] = ToldMonitor::Describe(int32(i), monitors[i]);
     }
     return names;

@@ -18,7 +18,7 @@ public:
     ~FanoutMonitors();
 
     // Whether the monitors are told by name, and come and go while the savers run.
-    bool ByName() const { return fByName; }
+    bool ByName() const { return fDriver.watch_monitors != nullptr; }
     // The monitors now; empty when there are none (or the driver lists none). Where they come and
     // go, the first call starts watching them, and later ones give them as last Update()d.
     std::vector<std::string> List();
@@ -32,7 +32,6 @@ public:
 
 private:
     const DisplayDriver& fDriver;
-    bool fByName = false;
     std::unique_ptr<MonitorWatch> fWatch;
     std::map<std::string, std::string> fDescribed;
 };

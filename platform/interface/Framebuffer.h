@@ -8,8 +8,8 @@
 // rectangles instead of one that covers both. Rectangles that touch or nearly fill their union are
 // merged, and there are never more than kMostChangedRects. A pixel well left of the record that
 // single pixels grow (a sweep's next picture starting at the left edge while the last one ends at
-// the right) sets that record aside once between two takes, so that the two ends stay two strips
-// instead of the whole width.
+// the right) sets that record aside, once until the record is next closed, so that the two ends
+// stay two strips instead of the whole width.
 //
 // A ChangeSignal, when given one, is raised when the record goes from empty to not empty and
 // cleared when it is taken: once a frame, found on a branch the pixel path takes anyway.

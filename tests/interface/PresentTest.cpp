@@ -57,15 +57,28 @@ TEST(PresentTest, CopiesOnlyWhatChangedSinceTheLastFrame)
     EXPECT_EQ(window->Stats().framesPresented, 3u);
 }
 
+// A 100 x 80 window with a view that fills it, presented once into `dest`: what changes next is
+// what the next presentation gives.
+struct PresentedWindow {
+    TestWindow window { 100, 80 };
+    BView* view = new BView(BRect(0, 0, 99, 79), "view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    Framebuffer dest { 0, 0 };
+
+    PresentedWindow()
+    {
+        window->AddChild(view);
+        window->PresentInto(dest);
+    }
+};
+
 // A sweep's column and a strip redrawn at the bottom, far apart: two small rectangles, not the one
 // that holds both; pixels that grow a rectangle already there join it.
 TEST(PresentTest, ChangesFarApartStayApart)
 {
-    TestWindow window(100, 80);
-    BView* view = new BView(BRect(0, 0, 99, 79), "view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
-    window->AddChild(view);
-    Framebuffer dest(0, 0);
-    window->PresentInto(dest);
+    PresentedWindow presented;
+    TestWindow& window = presented.window;
+    BView* view = presented.view;
+    Framebuffer& dest = presented.dest;
     {
         AutoLocker<BWindow> lock(window.Get());
         view->SetHighColor(kRed);
@@ -106,11 +119,10 @@ TEST(PresentTest, PixelsThatJumpLeftStartARectangleOfTheirOwn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TestWindow window(100, 80);
-        BView* view = new BView(BRect(0, 0, 99, 79), "view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
-        window->AddChild(view);
-        Framebuffer dest(0, 0);
-        window->PresentInto(dest);
+        PresentedWindow presented;
+        TestWindow& window = presented.window;
+        BView* view = presented.view;
+        Framebuffer& dest = presented.dest;
         {
             AutoLocker<BWindow> lock(window.Get());
             view->SetHighColor(kRed);
